@@ -1,0 +1,45 @@
+// The OS layer as one object. A program's main (or a test fixture) installs
+// exactly one host, the Linux one or the simulated one; everything above the
+// OS layer reaches the system only through host().
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/device_io.h"
+#include "platform/storage_interfaces.h"
+
+namespace platform {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual DeviceIo& deviceIo() = 0;
+  virtual StorageInterfaces& storage() = 0;
+};
+
+// Installs `host` as the process's host (replacing and destroying any
+// previous one) and returns it. Not thread-safe: call before threads start.
+Host& installHost(std::unique_ptr<Host> host);
+// Removes the installed host (tests).
+void uninstallHost();
+// The installed host. Calling it with none installed is a programming error.
+Host& host();
+bool hasHost();
+
+// One pass-through request as it went to the device, for traces.
+struct PassThroughEvent {
+  const ScsiPassThrough* request;  // CDB, direction, length, status, sense
+  PassThroughForm form;
+  int32_t result;  // the driver call's result: 0 or an error code
+};
+using PassThroughObserver = std::function<void(const PassThroughEvent&)>;
+
+// Sends one request through the installed host and reports it to the
+// observer. These are the single choke point for device I/O.
+[[nodiscard]] int32_t sendBuffered(NativeHandle handle, ScsiPassThroughBuffered& request);
+[[nodiscard]] int32_t sendDirect(NativeHandle handle, ScsiPassThroughDirect& request);
+// Set once at start-up (before threads); an empty function removes it.
+void setPassThroughObserver(PassThroughObserver observer);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The simulated backend: a bench of simulated bridges behind the same
+// DeviceIo and StorageInterfaces as the real host.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+
+namespace sim {
+class Bridge;
+}
+
+namespace platform {
+
+struct SimHostOptions {
+  std::string benchFile;  // empty: the default bench of four bridges
+  std::string stateDir;   // empty: state lasts as long as the host
+};
+
+class SimHost : public Host {
+ public:
+  // Number of bridges on the bench (present or not).
+  virtual size_t bridgeCount() const = 0;
+  virtual sim::Bridge& bridge(size_t index) = 0;
+  // The path DeviceIo::open takes for the bridge, "\\.\PHYSICALDRIVE<n>".
+  virtual std::string devicePath(size_t index) const = 0;
+  // Writes every bridge's mutable state to the state folder (also done
+  // when the host is destroyed). 0 or an error code.
+  [[nodiscard]] virtual int32_t saveState() = 0;
+};
+
+// Builds a simulated host. Returns null and sets *error (one line naming the
+// file and what is wrong) when the bench file is missing or malformed or
+// the state folder cannot be used.
+std::unique_ptr<SimHost> createSimHost(const SimHostOptions& options, std::string* error);
+
+}  // namespace platform

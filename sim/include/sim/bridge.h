@@ -1,0 +1,67 @@
+// A simulated bridge: the firmware's behaviour as seen through SCSI
+// commands. Hosts reach it only through execute(); tests may also inspect
+// its state, trace and fault plan directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/bridge_config.h"
+#include "sim/scsi.h"
+
+namespace sim {
+
+// One command as the bridge received it.
+struct TraceEntry {
+  std::vector<uint8_t> cdb;
+  Direction direction = Direction::None;
+  uint32_t length = 0;
+  int32_t transportError = 0;
+  uint8_t status = kStatusGood;
+};
+
+class Bridge {
+ public:
+  explicit Bridge(const BridgeConfig& config);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Executes one command. `data` holds `length` bytes: filled for In,
+  // read for Out. Unknown or rejected commands answer CHECK CONDITION with
+  // ILLEGAL REQUEST sense.
+  Reply execute(const uint8_t* cdb, uint32_t cdbLength, Direction direction, uint8_t* data,
+                uint32_t length);
+
+  const BridgeConfig& config() const;
+
+  const std::vector<TraceEntry>& trace() const;
+  void clearTrace();
+
+  // Fault plan: appended faults act from the next request on.
+  void addFault(const FaultSpec& fault);
+  void clearFaults();
+  // How many requests each fault has hit so far, in order of addition.
+  std::vector<int> faultHits() const;
+
+  // State, for tests and for persistence.
+  std::vector<uint8_t>& flash();
+  std::vector<uint8_t>& paramWindow();  // 4096 bytes
+  uint32_t readRegister(uint32_t address) const;
+  void writeRegister(uint32_t address, uint32_t value);
+  uint32_t miscRegBase() const;
+
+  // Mutable state (flash, parameter window, registers, ...) as files in
+  // `dir`. load returns false with *error when a file is unreadable or of
+  // the wrong size; missing files leave the defaults.
+  bool saveState(const std::string& dir, std::string* error) const;
+  bool loadState(const std::string& dir, std::string* error);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace sim

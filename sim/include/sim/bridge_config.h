@@ -1,0 +1,45 @@
+// What a bench file says about one simulated bridge. Defaults describe a
+// healthy bridge; the bench file overrides any of them.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// One fault to inject. Faults are checked in order for every request.
+struct FaultSpec {
+  enum class Kind {
+    DriverError,   // the request fails in the driver with `code` (e.g. 31, 1117)
+    Status,        // the command completes with SCSI `status` (CHECK CONDITION sense for 2)
+    CorruptRead,   // data read back has one byte flipped (seeded position)
+  };
+  Kind kind = Kind::DriverError;
+  int32_t code = 31;         // DriverError
+  uint8_t status = 0x02;     // Status
+  int command = -1;          // vendor command code (CDB byte 4) it applies to; -1 any request
+  int opcode = -1;           // CDB byte 0 it applies to; -1 any
+  int skip = 0;              // matching requests let through before it starts
+  int count = 1;             // matching requests it hits; -1 for ever
+};
+
+struct BridgeConfig {
+  std::string name;               // free text for people
+  int modelId = 0;                // row of the chip model table
+  std::string productRevision = "2.02";
+  std::string vendor = "KX";      // INQUIRY bytes 8-15 (padded with spaces)
+  std::string product = "KX5530 Bridge";  // INQUIRY bytes 16-31
+  uint8_t peripheralType = 0;     // 0 disk, 5 CD-ROM
+  uint32_t jedecId = 0x001840EF;  // four identification bytes, as returned (little-endian)
+  uint32_t flashSize = 2u << 20;  // bytes
+  uint32_t maxBufSize = 0x10000;  // answer of the max buffer query
+  uint32_t alignmentMask = 0;     // adapter property
+  uint8_t srbType = 0;            // adapter property
+  std::set<uint8_t> rejectedCommands;  // vendor command codes this firmware rejects
+  std::vector<FaultSpec> faults;
+  uint64_t seed = 1;              // fault injection randomness
+};
+
+}  // namespace sim
