@@ -1,6 +1,5 @@
 #include "sg_io.h"
 
-#include <scsi/sg.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -39,24 +38,29 @@ unsigned int timeoutMilliseconds(uint32_t seconds) {
 
 }  // namespace
 
-int32_t sendSgIo(int fd, ScsiPassThrough& spt, void* data) {
-  if (!wellFormed(spt, data)) return kErrorInvalidParameter;
-
-  sg_io_hdr_t hdr;
-  std::memset(&hdr, 0, sizeof hdr);
-  hdr.interface_id = 'S';
-  hdr.dxfer_direction = transferDirection(spt);
-  if (hdr.dxfer_direction != SG_DXFER_NONE) {
-    hdr.dxfer_len = spt.dataTransferLength;
-    hdr.dxferp = data;
+bool makeSgIoHeader(ScsiPassThrough& spt, void* data, sg_io_hdr_t* hdr) {
+  if (!wellFormed(spt, data)) return false;
+  std::memset(hdr, 0, sizeof *hdr);
+  hdr->interface_id = 'S';
+  hdr->dxfer_direction = transferDirection(spt);
+  if (hdr->dxfer_direction != SG_DXFER_NONE) {
+    hdr->dxfer_len = spt.dataTransferLength;
+    hdr->dxferp = data;
   }
-  hdr.cmdp = spt.cdb;
-  hdr.cmd_len = spt.cdbLength;
+  hdr->cmdp = spt.cdb;
+  hdr->cmd_len = spt.cdbLength;
+  hdr->sbp = spt.sense;
+  hdr->mx_sb_len = kSenseLength;
+  hdr->timeout = timeoutMilliseconds(spt.timeOutValue);
+  return true;
+}
+
+int32_t sendSgIo(int fd, ScsiPassThrough& spt, void* data) {
+  sg_io_hdr_t hdr;
+  if (!makeSgIoHeader(spt, data, &hdr)) return kErrorInvalidParameter;
+  // Nothing of an earlier request may look like this one's answer.
   spt.scsiStatus = 0;
   std::memset(spt.sense, 0, sizeof spt.sense);
-  hdr.sbp = spt.sense;
-  hdr.mx_sb_len = kSenseLength;
-  hdr.timeout = timeoutMilliseconds(spt.timeOutValue);
 
   if (::ioctl(fd, SG_IO, &hdr) < 0) return errorFromErrno(errno, ErrnoSource::Request);
   spt.scsiStatus = hdr.status;

@@ -2,11 +2,18 @@
 // node (sg version 3 header).
 #pragma once
 
+#include <scsi/sg.h>
+
 #include <cstdint>
 
 #include "platform/pass_through.h"
 
 namespace platform::linuxbackend {
+
+// Fills `hdr` for the request in `spt` with its data at `data`. The sense
+// goes straight into spt.sense. False for a malformed request (CDB length,
+// direction code, data without a buffer).
+[[nodiscard]] bool makeSgIoHeader(ScsiPassThrough& spt, void* data, sg_io_hdr_t* hdr);
 
 // Sends the request in `spt` with its data at `data` (may be null when the
 // length is 0) on descriptor `fd`. Returns 0 when the request reached the
