@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "le_bytes.h"
+#include "protocol/le.h"
 #include "protocol/opal_protocol.h"
 
 namespace sim {
@@ -102,10 +102,10 @@ bool readChunkFields(const uint8_t* block, uint32_t blockLength, uint64_t tableS
   const uint8_t reserve = block[mbr::kReserveByte];
   const uint8_t first = block[mbr::kFirstChunkByte];
   if (reserve > 1 || first > 1 || block[mbr::kLastChunkByte] > 1) return false;
-  if (getLe32(block + mbr::kOffsetHighField) != 0 || getLe32(block + mbr::kLengthHighField) != 0)
+  if (le::get32(block + mbr::kOffsetHighField) != 0 || le::get32(block + mbr::kLengthHighField) != 0)
     return false;
-  out->offset = getLe32(block + mbr::kOffsetField);
-  out->length = getLe32(block + mbr::kLengthField);
+  out->offset = le::get32(block + mbr::kOffsetField);
+  out->length = le::get32(block + mbr::kLengthField);
   if ((out->offset == 0) != (first == 1)) return false;
   const uint32_t header = reserve ? mbr::headerSize(out->offset) : 0;
   out->dataAt = mbr::kChunkArea + header;
@@ -143,7 +143,7 @@ Reply OpalDrive::callIn(uint8_t function, uint8_t* data, uint32_t length) {
       return Reply{};
     case op::fn::kGetProperties:
       if (length != op::len::kProperties) break;
-      putLe32(data, config_.properties);
+      le::put32(data, config_.properties);
       return Reply{};
     case op::fn::kGetMsid: {
       if (length != op::len::kMsid) break;

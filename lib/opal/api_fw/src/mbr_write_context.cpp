@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "le_field.h"
+#include "protocol/le.h"
 #include "protocol/opal_protocol.h"
 
-using opal_detail::getLe32;
-using opal_detail::putLe32;
 namespace op = protocol::opal;
 
 MbrWriteContext::MbrWriteContext() : bytes_(kSize, 0) {}
@@ -29,21 +27,21 @@ OpalPassword MbrWriteContext::msid() const {
 }
 
 void MbrWriteContext::setMaxBufSize(uint32_t size) {
-  putLe32(bytes_.data() + kMaxBufSizeField, std::clamp<uint32_t>(size, 0x1000, op::mbr::kMaxBlock));
+  le::put32(bytes_.data() + kMaxBufSizeField, std::clamp<uint32_t>(size, 0x1000, op::mbr::kMaxBlock));
 }
 
 uint32_t MbrWriteContext::maxBufSize() const {
-  return std::clamp<uint32_t>(getLe32(bytes_.data() + kMaxBufSizeField), 0x1000,
+  return std::clamp<uint32_t>(le::get32(bytes_.data() + kMaxBufSizeField), 0x1000,
                               op::mbr::kMaxBlock);
 }
 
-uint32_t MbrWriteContext::propertiesWord() const { return getLe32(bytes_.data() + kPropertiesField); }
+uint32_t MbrWriteContext::propertiesWord() const { return le::get32(bytes_.data() + kPropertiesField); }
 
 void MbrWriteContext::setTotalSize(uint32_t size) {
-  putLe32(bytes_.data() + kTotalSizeField, size);
+  le::put32(bytes_.data() + kTotalSizeField, size);
 }
 
-uint32_t MbrWriteContext::totalSize() const { return getLe32(bytes_.data() + kTotalSizeField); }
+uint32_t MbrWriteContext::totalSize() const { return le::get32(bytes_.data() + kTotalSizeField); }
 
 MbrChunkLayout MbrWriteContext::prepare(uint32_t offset, uint8_t** data, uint32_t* length) {
   const uint32_t m = maxBufSize();
@@ -53,10 +51,10 @@ MbrChunkLayout MbrWriteContext::prepare(uint32_t offset, uint8_t** data, uint32_
   b[op::mbr::kFirstChunkByte] = offset == 0 ? 1 : 0;
   if (layout.last) b[op::mbr::kLastChunkByte] = 1;
   std::memset(b + op::mbr::kChunkArea, 0, m - op::mbr::kChunkArea);
-  putLe32(b + op::mbr::kOffsetField, offset);
-  putLe32(b + op::mbr::kOffsetHighField, 0);
-  putLe32(b + op::mbr::kLengthField, layout.capacity);
-  putLe32(b + op::mbr::kLengthHighField, 0);
+  le::put32(b + op::mbr::kOffsetField, offset);
+  le::put32(b + op::mbr::kOffsetHighField, 0);
+  le::put32(b + op::mbr::kLengthField, layout.capacity);
+  le::put32(b + op::mbr::kLengthHighField, 0);
   *data = b + op::mbr::kChunkArea + layout.header;
   *length = layout.capacity;
   return layout;

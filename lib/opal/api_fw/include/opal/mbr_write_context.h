@@ -42,6 +42,7 @@ class MbrWriteContext {
   // The whole context; its first maxBufSize() bytes are the block the MBR
   // write call sends.
   const uint8_t* bytes() const { return bytes_.data(); }
+  uint8_t* data() { return bytes_.data(); }
 
  private:
   std::vector<uint8_t> bytes_;
