@@ -1,0 +1,107 @@
+// Opal drives behind a bridge: status, MBR shadow clean and MBR image write.
+#include <ostream>
+
+#include "args.h"
+#include "command.h"
+#include "opal/mbr_image_write.h"
+#include "opal/opal_method_status.h"
+#include "opal/opal_sed.h"
+#include "status_text.h"
+
+namespace cli {
+namespace {
+
+// Opal operations return TCG method statuses as well as transport ones.
+std::string describeOpalStatus(int32_t status) {
+  const auto& texts = opal_status_text();
+  const auto it = texts.find(status);
+  if (it == texts.end()) return describeStatus(status);
+  return "status " + std::to_string(status) + " (" + it->second + ")";
+}
+
+int takeNoArguments(CliContext& ctx, const char* name) {
+  ParsedArgs args;
+  std::string error;
+  if (!parseArgs(ctx.args(), {}, {}, &args, &error)) return ctx.usage(error);
+  if (!args.positional.empty()) return ctx.usage(std::string(name) + " takes no arguments");
+  return kExitOk;
+}
+
+const char* yesNo(bool value) { return value ? "yes" : "no"; }
+
+int runOpalStatus(CliContext& ctx) {
+  if (const int usage = takeNoArguments(ctx, "opal status")) return usage;
+  OpalSed opal;
+  bool enabled = false;
+  bool msidOk = false;
+  const int32_t status = opal.mbr_isEnabled(ctx.device(), &enabled, &msidOk);
+  // Discovery or identify refused: the drive does not speak Opal.
+  const bool supported = status != 1;
+  if (status != 0 && supported)
+    return ctx.fail("cannot read the Opal drive facts: " + describeOpalStatus(status));
+  ctx.out() << "Opal supported: " << yesNo(supported) << "\n"
+            << "MBR shadow enabled: " << yesNo(enabled) << "\n"
+            << "MSID authenticates: " << yesNo(msidOk) << "\n";
+  return kExitOk;
+}
+
+int runOpalCleanMbr(CliContext& ctx) {
+  if (const int usage = takeNoArguments(ctx, "opal clean-mbr")) return usage;
+  OpalSed opal;
+  bool changed = false;
+  const int32_t status = clean_mbr_if_enabled(opal, ctx.device(), &changed);
+  if (status != 0) return ctx.fail("clean-mbr failed: " + describeOpalStatus(status));
+  ctx.out() << (changed ? "MBR shadow cleaned: the drive is back in its delivered state\n"
+                        : "Nothing to clean: no Opal drive, MBR shadowing off, or the MSID no "
+                          "longer authenticates\n");
+  return kExitOk;
+}
+
+// One line per tenth of the image, and the last one.
+class ProgressLines {
+ public:
+  explicit ProgressLines(std::ostream& out) : out_(out) {}
+  void operator()(uint64_t written, uint64_t total) {
+    const int tenth = total ? int(written * 10 / total) : 10;
+    if (tenth == lastTenth_) return;
+    lastTenth_ = tenth;
+    out_ << "MBR write: " << written * 100 / total << "% (" << written << " of " << total
+         << " bytes)\n";
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+  int lastTenth_ = -1;
+};
+
+int runOpalWriteMbr(CliContext& ctx) {
+  ParsedArgs args;
+  std::string error;
+  if (!parseArgs(ctx.args(), {}, {}, &args, &error)) return ctx.usage(error);
+  if (args.positional.size() != 1) return ctx.usage("opal write-mbr takes FILE");
+  const std::string& path = args.positional[0];
+  ProgressLines progress(ctx.out());
+  const int32_t status = write_mbr_image(
+      ctx.device(), path, [&](uint64_t written, uint64_t total) { progress(written, total); },
+      &error);
+  if (status != 0) return ctx.fail("write-mbr failed: " + error + "; " + describeOpalStatus(status));
+  ctx.out() << "MBR image " << path << " written\n";
+  return kExitOk;
+}
+
+const CommandRegistrar kOpalStatus{{"opal status", "",
+                                    "Tells whether the drive speaks Opal, whether MBR shadowing "
+                                    "is on and whether the MSID still authenticates.",
+                                    CommandNeeds::Device, runOpalStatus}};
+const CommandRegistrar kOpalCleanMbr{{"opal clean-mbr", "",
+                                      "Puts an Opal drive with MBR shadowing on back into its "
+                                      "delivered state with its MSID.",
+                                      CommandNeeds::Device, runOpalCleanMbr}};
+const CommandRegistrar kOpalWriteMbr{{"opal write-mbr", "FILE",
+                                      "Writes FILE (below 4 GiB) into the Opal drive's shadow MBR: "
+                                      "clean, hardware DMA off, ownership with the MSID, chunks, done.",
+                                      CommandNeeds::Device, runOpalWriteMbr}};
+
+}  // namespace
+}  // namespace cli

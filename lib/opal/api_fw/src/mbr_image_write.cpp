@@ -1,0 +1,121 @@
+#include "opal/mbr_image_write.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "bridge/log.h"
+#include "bridge/spti_usb_p.h"
+#include "opal/opal_sed.h"
+#include "protocol/vendor_protocol.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What identifies the image file's content for the duration of a write.
+struct FileStamp {
+  uint64_t size = 0;
+  fs::file_time_type modified;
+};
+
+bool stampOf(const std::string& path, FileStamp* stamp, std::error_code* ec) {
+  stamp->size = fs::file_size(path, *ec);
+  if (*ec) return false;
+  stamp->modified = fs::last_write_time(path, *ec);
+  return !*ec;
+}
+
+bool sameStamp(const std::string& path, const FileStamp& before) {
+  std::error_code ec;
+  FileStamp now;
+  return stampOf(path, &now, &ec) && now.size == before.size && now.modified == before.modified;
+}
+
+int32_t failWith(std::string* error, int32_t status, const std::string& text) {
+  *error = text;
+  return status;
+}
+
+}  // namespace
+
+int32_t clean_mbr_if_enabled(OpalSed& opal, dHandle& device, bool* changed) {
+  *changed = false;
+  bool enabled = false;
+  bool msidOk = false;
+  if (opal.mbr_isEnabled(device, &enabled, &msidOk) != 0 || !enabled || !msidOk) {
+    BL_LOG(LOG_WARNING, "Disk not support opal or mbr is not enabled.");
+    return 0;
+  }
+  const int32_t status = opal.mbr_clean_with_msid(device);
+  *changed = status == 0;
+  return status;
+}
+
+namespace {
+
+int32_t writeImage(dHandle& device, const std::string& path, const MbrWriteProgress& progress,
+                   std::string* error) {
+  // Everything about the file is settled before the drive is touched.
+  std::error_code ec;
+  FileStamp stamp;
+  if (!stampOf(path, &stamp, &ec)) return failWith(error, -1, path + ": cannot read: " + ec.message());
+  if (stamp.size == 0) return failWith(error, -1, path + ": the image is empty");
+  if (stamp.size > kMaxMbrImageSize)
+    return failWith(error, -1,
+                    path + ": the image has " + std::to_string(stamp.size) +
+                        " bytes; an MBR image must be smaller than 4 GiB");
+  std::ifstream image(path, std::ios::binary);
+  if (!image) return failWith(error, -1, path + ": Unable to open file for read");
+
+  OpalSed opal;
+  bool cleaned = false;
+  int32_t status = clean_mbr_if_enabled(opal, device, &cleaned);
+  if (status != 0) return failWith(error, status, "Clean mbr failed. " + std::to_string(status));
+
+  // Hardware DMA must be off while the firmware talks to the drive.
+  SptiUsb_p usb;
+  uint8_t dmaOff = 0;
+  status = usb.vendor_write(device, protocol::cmd::kHwDmaWrite, 0, &dmaOff, 1);
+  if (status != 0) return failWith(error, status, "Stop hw dma failed.");
+
+  const uint32_t total = static_cast<uint32_t>(stamp.size);
+  status = opal.mbr_write_init(device, &total);
+  if (status != 0) return failWith(error, status, "Mbr write init failed.");
+
+  uint32_t offset = 0;
+  while (offset < total) {
+    uint8_t* data = nullptr;
+    uint32_t piece = 0;
+    status = opal.mbr_write_prepare(offset, &data, &piece);
+    if (status != 0 || piece == 0) return failWith(error, -1, "Opal write mbr failed: no room for data");
+    image.read(reinterpret_cast<char*>(data), piece);
+    if (image.gcount() != std::streamsize(piece))
+      return failWith(error, -1,
+                      path + ": File read error. The file shrank during the write (offset " +
+                          std::to_string(offset) + ").");
+    status = opal.mbr_write_chunk(device);
+    if (status != 0)
+      return failWith(error, status,
+                      "Opal write mbr failed at offset " + std::to_string(offset) + " (status " +
+                          std::to_string(status) + ")");
+    offset += piece;
+    if (progress) progress(offset, total);
+  }
+  image.close();
+  if (!sameStamp(path, stamp))
+    return failWith(error, -1, path + ": the image changed or vanished during the write");
+
+  status = opal.mbr_done(device);
+  if (status != 0) return failWith(error, status, "Opal mbr done failed.");
+  return 0;
+}
+
+}  // namespace
+
+int32_t write_mbr_image(dHandle& device, const std::string& path, const MbrWriteProgress& progress,
+                        std::string* error) {
+  const int32_t status = writeImage(device, path, progress, error);
+  if (status != 0) BL_LOG(LOG_CRITICAL, "Update mbr failed. %s", error->c_str());
+  return status;
+}
