@@ -117,14 +117,12 @@ TEST_F(MbrImageWriteTest, ImageThatVanishesDuringTheWriteFailsBeforeDone) {
   useOpalDrive(deliveredOpalDrive(), 0x1000);
   const std::string path = imageFile(20000);
   std::string error;
-  LogCapture log;
   const int32_t status = write_mbr_image(
       device(), path, [&](uint64_t, uint64_t) { fs::remove(path); }, &error);
   EXPECT_NE(status, 0);
   EXPECT_NE(error.find(path + ": the image changed or vanished during the write"), std::string::npos)
       << error;
   EXPECT_EQ(opalCalls(op::fn::kMbrDone), 0u);
-  EXPECT_EQ(log.count("Update mbr failed. "), 1u) << log.joined();
 }
 
 TEST_F(MbrImageWriteTest, BadImagesAreRefusedBeforeAnythingIsSent) {

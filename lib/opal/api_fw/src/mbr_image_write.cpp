@@ -52,10 +52,8 @@ int32_t clean_mbr_if_enabled(OpalSed& opal, dHandle& device, bool* changed) {
   return status;
 }
 
-namespace {
-
-int32_t writeImage(dHandle& device, const std::string& path, const MbrWriteProgress& progress,
-                   std::string* error) {
+int32_t write_mbr_image(dHandle& device, const std::string& path, const MbrWriteProgress& progress,
+                        std::string* error) {
   // Everything about the file is settled before the drive is touched.
   std::error_code ec;
   FileStamp stamp;
@@ -111,11 +109,3 @@ int32_t writeImage(dHandle& device, const std::string& path, const MbrWriteProgr
   return 0;
 }
 
-}  // namespace
-
-int32_t write_mbr_image(dHandle& device, const std::string& path, const MbrWriteProgress& progress,
-                        std::string* error) {
-  const int32_t status = writeImage(device, path, progress, error);
-  if (status != 0) BL_LOG(LOG_CRITICAL, "Update mbr failed. %s", error->c_str());
-  return status;
-}

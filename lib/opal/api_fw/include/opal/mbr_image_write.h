@@ -27,6 +27,7 @@ using MbrWriteProgress = std::function<void(uint64_t written, uint64_t total)>;
 // empty, below 4 GiB) before anything is sent. If the file shrinks, grows,
 // changes or vanishes during the write, the write fails before it is
 // marked done. 0, or the failing status with *error one line naming the
-// step (and the file where it is at fault).
+// step (and the file where it is at fault); the device operations log
+// their own failures, the caller reports *error.
 [[nodiscard]] int32_t write_mbr_image(dHandle& device, const std::string& path,
                                       const MbrWriteProgress& progress, std::string* error);
