@@ -1,5 +1,8 @@
 #include "cli_process.h"
 
+#include <gtest/gtest.h>
+
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -22,4 +25,12 @@ CliRun runCli(const QStringList& args, int timeoutMs) {
   run.out = QString::fromUtf8(process.readAllStandardOutput());
   run.err = QString::fromUtf8(process.readAllStandardError());
   return run;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    ADD_FAILURE() << "cannot write " << path.toStdString();
+  return path;
 }

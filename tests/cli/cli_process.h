@@ -1,8 +1,10 @@
 // Runs the built batchline-cli as a user would and collects what it says.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 struct CliRun {
   int exitCode = -1;
@@ -15,3 +17,6 @@ struct CliRun {
 // The program is the one the build made (BATCHLINE_CLI in the environment
 // overrides it).
 CliRun runCli(const QStringList& args, int timeoutMs = 60000);
+
+// Writes `content` to `name` in `dir` and returns its path.
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);

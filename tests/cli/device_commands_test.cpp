@@ -9,14 +9,6 @@
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(content);
-  return path;
-}
-
 TEST(CliDevice, ListShowsEveryBridgeOfTheDefaultBench) {
   const CliRun run = runCli({"--sim", "list"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -13,14 +13,6 @@ namespace {
 // The default bench's bridge with an Opal drive in its delivered state.
 const QString kOpalBridge = "\\\\.\\PHYSICALDRIVE4";
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(content);
-  return path;
-}
-
 QByteArray shadowTable(const QString& stateDir) {
   QDirIterator it(stateDir, {"mbr_shadow.bin"}, QDir::Files, QDirIterator::Subdirectories);
   if (!it.hasNext()) return {};
