@@ -9,7 +9,6 @@ namespace {
 // A vendor command's data flows the way its opcode says, and the length in
 // the CDB is the length of the data phase.
 bool vendorFramingValid(const Command& c) {
-  if (c.cdbLength != uint32_t(protocol::kCdbLength)) return false;
   if (c.cdbTransferLength != c.length) return false;
   if (c.length == 0) return true;
   const Direction expected = c.opcode == protocol::kOpRead ? Direction::In : Direction::Out;
@@ -17,6 +16,7 @@ bool vendorFramingValid(const Command& c) {
 }
 
 Reply dispatchVendor(BridgeState& state, const Command& c) {
+  if (c.cdbLength != uint32_t(protocol::kCdbLength)) return invalidField();
   if (state.config.rejectedCommands.count(c.code)) return invalidOpcode();
   const Handler handler = builtinHandlers().findVendor(c.opcode, c.code);
   if (!handler) return invalidOpcode();
