@@ -12,9 +12,10 @@ bool Command::isVendor() const {
 Command parseCommand(const uint8_t* cdb, uint32_t cdbLength, Direction direction, uint8_t* data,
                      uint32_t length) {
   Command c;
+  if (!cdb) cdbLength = 0;
   c.cdb = cdb;
   c.cdbLength = cdbLength;
-  c.opcode = cdbLength > 0 ? cdb[0] : 0;
+  c.opcode = cdbLength > 0 ? cdb[0] : 0xFF;  // no CDB: no known command
   c.direction = direction;
   c.data = data;
   c.length = length;

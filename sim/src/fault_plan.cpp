@@ -9,7 +9,8 @@ constexpr uint8_t kAscInternalTargetFailure = 0x44;
 Reply statusReply(uint8_t status) {
   Reply reply;
   reply.status = status;
-  if (status == kStatusCheckCondition) reply.sense = makeSense(kSenseHardwareError, kAscInternalTargetFailure, 0);
+  if (status == kStatusCheckCondition)
+    reply.sense = makeSense(kSenseHardwareError, kAscInternalTargetFailure, 0);
   return reply;
 }
 

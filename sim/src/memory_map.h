@@ -20,8 +20,8 @@ struct MemorySpan {
 MemorySpan locate(const BridgeState& state, uint32_t address, uint32_t length);
 
 // Copies the span into `out`; false when the range is not readable memory.
-bool readMemory(const BridgeState& state, uint32_t address, uint8_t* out, uint32_t length);
+[[nodiscard]] bool readMemory(const BridgeState& state, uint32_t address, uint8_t* out, uint32_t length);
 // Stores `data` at the span; false when the range is not writable memory.
-bool writeMemory(BridgeState& state, uint32_t address, const uint8_t* data, uint32_t length);
+[[nodiscard]] bool writeMemory(BridgeState& state, uint32_t address, const uint8_t* data, uint32_t length);
 
 }  // namespace sim

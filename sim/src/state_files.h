@@ -9,9 +9,10 @@
 
 namespace sim {
 
-bool saveStateFiles(const BridgeState& state, const std::string& dir, std::string* error);
+[[nodiscard]] bool saveStateFiles(const BridgeState& state, const std::string& dir,
+                                  std::string* error);
 // Missing files leave the state as it is; a file of the wrong size or a
 // malformed register line is an error naming the file, and nothing is loaded.
-bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* error);
+[[nodiscard]] bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* error);
 
 }  // namespace sim

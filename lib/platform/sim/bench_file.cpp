@@ -61,31 +61,37 @@ const std::map<QString, FieldReader<sim::FaultSpec>>& faultFields() {
   return fields;
 }
 
-bool readFaults(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
+// Reads each element of a JSON array with `readElement`.
+bool readArray(const JsonField& f, const QJsonValue& v,
+               const std::function<bool(const JsonField&, const QJsonValue&)>& readElement) {
   if (!v.isArray()) return f.fail("expected an array");
-  const QJsonArray faults = v.toArray();
-  config.faults.clear();
-  for (int i = 0; i < faults.size(); ++i) {
-    const JsonField element = f.element(i);
-    if (faults[i].isObject() && !faults[i].toObject().contains("kind"))
-      return element.child("kind").fail("missing");
-    sim::FaultSpec fault;
-    if (!readObject(element, faults[i], faultFields(), &fault)) return false;
-    config.faults.push_back(fault);
+  const QJsonArray elements = v.toArray();
+  for (int i = 0; i < elements.size(); ++i) {
+    if (!readElement(f.element(i), elements[i])) return false;
   }
   return true;
 }
 
+bool readFaults(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
+  config.faults.clear();
+  return readArray(f, v, [&](const JsonField& element, const QJsonValue& value) {
+    if (value.isObject() && !value.toObject().contains("kind"))
+      return element.child("kind").fail("missing");
+    sim::FaultSpec fault;
+    if (!readObject(element, value, faultFields(), &fault)) return false;
+    config.faults.push_back(fault);
+    return true;
+  });
+}
+
 bool readRejected(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
-  if (!v.isArray()) return f.fail("expected an array");
-  const QJsonArray codes = v.toArray();
   config.rejectedCommands.clear();
-  for (int i = 0; i < codes.size(); ++i) {
+  return readArray(f, v, [&](const JsonField& element, const QJsonValue& value) {
     uint8_t code = 0;
-    if (!f.element(i).number(codes[i], 0, 0xFF, &code)) return false;
+    if (!element.number(value, 0, 0xFF, &code)) return false;
     config.rejectedCommands.insert(code);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool readFlashSize(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
@@ -125,14 +131,12 @@ const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
 }
 
 bool readBridges(const JsonField& f, const QJsonValue& v, std::vector<sim::BridgeConfig>& out) {
-  if (!v.isArray()) return f.fail("expected an array");
-  const QJsonArray bridges = v.toArray();
-  for (int i = 0; i < bridges.size(); ++i) {
+  return readArray(f, v, [&](const JsonField& element, const QJsonValue& value) {
     sim::BridgeConfig config;
-    if (!readObject(f.element(i), bridges[i], bridgeFields(), &config)) return false;
+    if (!readObject(element, value, bridgeFields(), &config)) return false;
     out.push_back(config);
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace

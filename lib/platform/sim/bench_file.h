@@ -11,7 +11,7 @@ namespace platform {
 
 // False with *error, one line naming the file and the key or position,
 // when the file is missing or malformed; nothing is returned then.
-bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* bridges,
+[[nodiscard]] bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* bridges,
                    std::string* error);
 
 }  // namespace platform

@@ -35,7 +35,7 @@ class JsonField {
   bool integer(const QJsonValue& value, int64_t min, uint64_t max, bool* negative,
                uint64_t* magnitude) const;
 
-  const std::string& file_;
+  std::string file_;
   std::string key_;
   std::string* error_;
 };
