@@ -1,6 +1,6 @@
 #include "command.h"
 
-#include "le_bytes.h"
+#include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
 
 namespace sim {
@@ -22,8 +22,8 @@ Command parseCommand(const uint8_t* cdb, uint32_t cdbLength, Direction direction
   if (c.isVendor() && cdbLength >= uint32_t(protocol::kCdbLength)) {
     c.code = cdb[protocol::kCdbCommandByte];
     c.subCommand = cdb[protocol::kCdbSubCommandByte];
-    c.param = getLe32(cdb + protocol::kCdbParamOffset);
-    c.cdbTransferLength = getLe32(cdb + protocol::kCdbLengthOffset);
+    c.param = le::get32(cdb + protocol::kCdbParamOffset);
+    c.cdbTransferLength = le::get32(cdb + protocol::kCdbLengthOffset);
   }
   return c;
 }

@@ -1,7 +1,7 @@
 // Firmware facts the host asks for: the largest transfer buffer (0xCA) and
 // the debug variable block (0xB5).
 #include "handler_table.h"
-#include "le_bytes.h"
+#include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
 
 namespace sim {
@@ -9,7 +9,7 @@ namespace {
 
 Reply maxBufferSize(BridgeState& state, const Command& c) {
   if (c.param != protocol::kMaxBufSelector || c.length != 4) return invalidField();
-  putLe32(c.data, state.config.maxBufSize);
+  le::put32(c.data, state.config.maxBufSize);
   return goodReply();
 }
 

@@ -1,7 +1,7 @@
 // Memory commands: read (0x92), set write address (0x10) and write one
 // transfer (0x11), over the memory map of memory_map.h.
 #include "handler_table.h"
-#include "le_bytes.h"
+#include "protocol/le.h"
 #include "memory_map.h"
 #include "protocol/vendor_protocol.h"
 
@@ -19,7 +19,7 @@ Reply memoryRead(BridgeState& state, const Command& c) {
 Reply setWriteAddress(BridgeState& state, const Command& c) {
   state.pendingWriteAddress.reset();
   if (c.length != 4 || c.param % protocol::kPageSize != 0) return invalidField();
-  if (getLe32(c.data) != c.param) return invalidField();
+  if (le::get32(c.data) != c.param) return invalidField();
   state.pendingWriteAddress = c.param;
   return goodReply();
 }

@@ -1,7 +1,7 @@
 #include "register_block.h"
 
 #include "handler_table.h"
-#include "le_bytes.h"
+#include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
 
 namespace sim {
@@ -18,14 +18,14 @@ bool validSpan(const Command& c) {
 // 0xA2: consecutive 32-bit registers from the parameter address.
 Reply registerRead(BridgeState& state, const Command& c) {
   if (!validSpan(c)) return invalidField();
-  for (uint32_t i = 0; i < c.length; i += 4) putLe32(c.data + i, readRegister(state, c.param + i));
+  for (uint32_t i = 0; i < c.length; i += 4) le::put32(c.data + i, readRegister(state, c.param + i));
   return goodReply();
 }
 
 // 0x23: writes consecutive 32-bit registers.
 Reply registerWrite(BridgeState& state, const Command& c) {
   if (!validSpan(c)) return invalidField();
-  for (uint32_t i = 0; i < c.length; i += 4) writeRegister(state, c.param + i, getLe32(c.data + i));
+  for (uint32_t i = 0; i < c.length; i += 4) writeRegister(state, c.param + i, le::get32(c.data + i));
   return goodReply();
 }
 

@@ -4,7 +4,7 @@
 
 #include "bridge_state.h"
 #include "handler_table.h"
-#include "le_bytes.h"
+#include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
 
 namespace sim {
@@ -13,7 +13,7 @@ namespace {
 // 0xC2: the four JEDEC identification bytes in the order the chip sends them.
 Reply flashId(BridgeState& state, const Command& c) {
   if (c.length != 4) return invalidField();
-  putLe32(c.data, state.config.jedecId);
+  le::put32(c.data, state.config.jedecId);
   return goodReply();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/sim_host.h"
 #include "sim/bridge.h"
+#include "sim_options.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +22,7 @@ class BenchFile : public ::testing::Test {
 
   std::unique_ptr<platform::SimHost> load(const std::string& json, std::string* error) {
     std::ofstream(path_) << json;
-    return platform::createSimHost({path_, ""}, error);
+    return platform::createSimHost(simtest::benchFileOptions(path_), error);
   }
   std::string path_;
 };
@@ -124,7 +125,7 @@ TEST_F(BenchFile, MalformedInputsGiveOneLineNamingFileAndKey) {
 
 TEST(BenchFileMissing, NamesTheFile) {
   std::string error;
-  EXPECT_FALSE(platform::createSimHost({"/nonexistent/bench.json", ""}, &error));
+  EXPECT_FALSE(platform::createSimHost(simtest::benchFileOptions("/nonexistent/bench.json"), &error));
   EXPECT_EQ(error.rfind("/nonexistent/bench.json: cannot open", 0), 0u) << error;
 }
 
@@ -149,9 +150,26 @@ TEST(DefaultBench, FourBridgesOfMixedModels) {
 TEST(DefaultBench, SampleFileDescribesTheBuiltInBench) {
   std::string error;
   auto builtIn = platform::createSimHost({}, &error);
-  auto sample = platform::createSimHost({BATCHLINE_SOURCE_DIR "/scripts/benches/default.json", ""}, &error);
+  auto sample = platform::createSimHost(
+      simtest::benchFileOptions(BATCHLINE_SOURCE_DIR "/scripts/benches/default.json"), &error);
   ASSERT_TRUE(builtIn && sample) << error;
   EXPECT_TRUE(configsOf(*builtIn) == configsOf(*sample));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GivenBridges, TakePrecedenceOverTheBenchFile) {
+  platform::SimHostOptions options = simtest::benchFileOptions("/nonexistent/bench.json");
+  sim::BridgeConfig only;
+  only.name = "given";
+  options.bridges = {only};
+  std::string error;
+  auto host = platform::createSimHost(options, &error);
+  ASSERT_TRUE(host) << error;
+  ASSERT_EQ(host->bridgeCount(), 1u);
+  EXPECT_EQ(host->bridge(0).config().name, "given");
 }
 
 }  // namespace

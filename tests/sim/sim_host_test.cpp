@@ -9,6 +9,7 @@
 
 #include "platform/win_error.h"
 #include "sim_bench_fixture.h"
+#include "sim_options.h"
 #include "vendor_request.h"
 
 using namespace simtest;
@@ -138,12 +139,12 @@ class SimHostState : public ::testing::Test {
 TEST_F(SimHostState, StateSurvivesTheHost) {
   std::string error;
   {
-    auto host = platform::createSimHost({"", dir_}, &error);
+    auto host = platform::createSimHost(stateDirOptions(dir_), &error);
     ASSERT_TRUE(host) << error;
     host->bridge(3).paramWindow()[0] = 0x42;
   }
   EXPECT_TRUE(fs::exists(fs::path(dir_) / "bridge4" / "param.bin"));
-  auto host = platform::createSimHost({"", dir_}, &error);
+  auto host = platform::createSimHost(stateDirOptions(dir_), &error);
   ASSERT_TRUE(host) << error;
   EXPECT_EQ(host->bridge(3).paramWindow()[0], 0x42);
   EXPECT_EQ(host->bridge(0).paramWindow()[0], 0);
@@ -156,7 +157,7 @@ TEST_F(SimHostState, BadStateFileFailsCreationAndIsKept) {
   fs::create_directories(bad.parent_path());
   std::ofstream(bad, std::ios::binary) << "short";
   std::string error;
-  EXPECT_FALSE(platform::createSimHost({"", dir_}, &error));
+  EXPECT_FALSE(platform::createSimHost(stateDirOptions(dir_), &error));
   EXPECT_NE(error.find(bad.string()), std::string::npos) << error;
   EXPECT_EQ(fs::file_size(bad), 5u);
   EXPECT_FALSE(fs::exists(fs::path(dir_) / "bridge1" / "flash.bin"));

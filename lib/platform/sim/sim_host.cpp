@@ -75,9 +75,12 @@ class SimHostImpl final : public SimHost {
 std::unique_ptr<SimHost> createSimHost(const SimHostOptions& options, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
-  std::vector<sim::BridgeConfig> configs = defaultBench();
-  if (!options.benchFile.empty() && !readBenchFile(options.benchFile, &configs, error))
-    return nullptr;
+  std::vector<sim::BridgeConfig> configs = options.bridges;
+  if (configs.empty()) {
+    configs = defaultBench();
+    if (!options.benchFile.empty() && !readBenchFile(options.benchFile, &configs, error))
+      return nullptr;
+  }
   auto host = std::make_unique<SimHostImpl>(configs, options.stateDir);
   if (!options.stateDir.empty() && !host->loadState(error)) {
     host.reset();

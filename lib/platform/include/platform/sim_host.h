@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
+#include "sim/bridge_config.h"
 
 namespace sim {
 class Bridge;
@@ -17,6 +19,9 @@ namespace platform {
 struct SimHostOptions {
   std::string benchFile;  // empty: the default bench of four bridges
   std::string stateDir;   // empty: state lasts as long as the host
+  // Not empty: the bench is exactly these bridges and benchFile is not read
+  // (tests build their benches this way).
+  std::vector<sim::BridgeConfig> bridges;
 };
 
 class SimHost : public Host {
