@@ -156,10 +156,6 @@ TEST(DefaultBench, SampleFileDescribesTheBuiltInBench) {
   EXPECT_TRUE(configsOf(*builtIn) == configsOf(*sample));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(GivenBridges, TakePrecedenceOverTheBenchFile) {
   platform::SimHostOptions options = simtest::benchFileOptions("/nonexistent/bench.json");
   sim::BridgeConfig only;

@@ -163,4 +163,18 @@ TEST_F(SimHostState, BadStateFileFailsCreationAndIsKept) {
   EXPECT_FALSE(fs::exists(fs::path(dir_) / "bridge1" / "flash.bin"));
 }
 
+TEST_F(SimHostState, SaveFailureNamesTheFolder) {
+  std::string error;
+  auto host = platform::createSimHost(stateDirOptions(dir_), &error);
+  ASSERT_TRUE(host) << error;
+  // A plain file where a bridge's folder belongs.
+  std::ofstream(fs::path(dir_) / "bridge2") << "in the way";
+  EXPECT_EQ(host->saveState(), platform::kErrorAccessDenied);
+  EXPECT_NE(host->stateError().find("bridge2"), std::string::npos) << host->stateError();
+  EXPECT_TRUE(fs::exists(fs::path(dir_) / "bridge1" / "flash.bin"));  // the others are saved
+  fs::remove(fs::path(dir_) / "bridge2");
+  EXPECT_EQ(host->saveState(), platform::kErrorSuccess);
+  EXPECT_EQ(host->stateError(), "");
+}
+
 }  // namespace

@@ -31,14 +31,18 @@ class SimHostImpl final : public SimHost {
 
   int32_t saveState() override {
     if (!stateLoaded_) return kErrorSuccess;
-    int32_t result = kErrorSuccess;
+    stateError_.clear();
     for (size_t i = 0; i < bench_.size(); ++i) {
       std::lock_guard<std::mutex> lock(bench_[i]->mutex);
       std::string error;
-      if (!bench_[i]->bridge.saveState(bridgeDir(i), &error)) result = kErrorAccessDenied;
+      // Every bridge is saved even when one fails; the first failure is kept.
+      if (!bench_[i]->bridge.saveState(bridgeDir(i), &error) && stateError_.empty())
+        stateError_ = error;
     }
-    return result;
+    return stateError_.empty() ? kErrorSuccess : kErrorAccessDenied;
   }
+
+  std::string stateError() const override { return stateError_; }
 
   // Loads every bridge's saved state; false with *error naming the file.
   bool loadState(std::string* error) {
@@ -65,6 +69,7 @@ class SimHostImpl final : public SimHost {
   // Only state that was loaded is saved back: a bench whose state files
   // failed to load must not overwrite them with defaults.
   bool stateLoaded_ = false;
+  std::string stateError_;
   Bench bench_;
   SimDeviceIo deviceIo_;
   SimStorageInterfaces storage_;

@@ -34,6 +34,9 @@ class SimHost : public Host {
   // Writes every bridge's mutable state to the state folder (also done
   // when the host is destroyed). 0 or an error code.
   [[nodiscard]] virtual int32_t saveState() = 0;
+  // Why the last saveState() failed: one line naming the file; empty after
+  // a success.
+  virtual std::string stateError() const = 0;
 };
 
 // Builds a simulated host. Returns null and sets *error (one line naming the
