@@ -23,7 +23,7 @@ class SimDeviceIo : public DeviceIo {
 
  private:
   BenchSlot* slotOf(NativeHandle handle);
-  int32_t send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data);
+  int32_t send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data, PassThroughForm form);
 
   Bench& bench_;
   std::mutex handlesMutex_;
