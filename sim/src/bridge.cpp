@@ -61,6 +61,8 @@ void Bridge::writeRegister(uint32_t address, uint32_t value) {
   sim::writeRegister(d->state, address, value);
 }
 
+OpalDrive& Bridge::opalDrive() { return d->state.opal; }
+
 uint32_t Bridge::miscRegBase() const { return miscRegBaseFor(d->state.config.productRevision); }
 
 bool Bridge::saveState(const std::string& dir, std::string* error) const {

@@ -12,10 +12,10 @@ bool operator==(const FaultSpec& a, const FaultSpec& b) {
 bool operator==(const BridgeConfig& a, const BridgeConfig& b) {
   return std::tie(a.name, a.modelId, a.productRevision, a.vendor, a.product, a.peripheralType,
                   a.jedecId, a.flashSize, a.maxBufSize, a.alignmentMask, a.srbType,
-                  a.rejectedCommands, a.faults, a.seed) ==
+                  a.rejectedCommands, a.faults, a.seed, a.opal) ==
          std::tie(b.name, b.modelId, b.productRevision, b.vendor, b.product, b.peripheralType,
                   b.jedecId, b.flashSize, b.maxBufSize, b.alignmentMask, b.srbType,
-                  b.rejectedCommands, b.faults, b.seed);
+                  b.rejectedCommands, b.faults, b.seed, b.opal);
 }
 
 }  // namespace sim

@@ -8,7 +8,8 @@ namespace sim {
 BridgeState::BridgeState(const BridgeConfig& cfg)
     : config(cfg),
       flash(cfg.flashSize, kErasedByte),
-      paramWindow(protocol::kParamWindowSize, 0) {}
+      paramWindow(protocol::kParamWindowSize, 0),
+      opal(cfg.opal) {}
 
 uint32_t miscRegBaseFor(const std::string& productRevision) {
   return productRevision == "1.00" || productRevision == "2.00" ? protocol::kMiscRegBaseOld

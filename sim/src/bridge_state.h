@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/bridge_config.h"
+#include "sim/opal_drive.h"
 
 namespace sim {
 
@@ -20,6 +21,7 @@ struct BridgeState {
   std::map<uint32_t, uint32_t> registers;  // address -> value; absent reads 0
   // Target of the next memory write (0x10); consumed by the write (0x11).
   std::optional<uint32_t> pendingWriteAddress;
+  OpalDrive opal;  // the drive behind the bridge
 };
 
 // Base of the miscellaneous register block for a product revision.

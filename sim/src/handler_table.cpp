@@ -28,6 +28,7 @@ const HandlerTable& builtinHandlers() {
     addMemoryHandlers(t);
     addFlashHandlers(t);
     addFirmwareQueryHandlers(t);
+    addOpalHandlers(t);
     return t;
   }();
   return table;

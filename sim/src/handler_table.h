@@ -38,5 +38,6 @@ void addInquiryHandlers(HandlerTable& table);
 void addRegisterHandlers(HandlerTable& table);
 void addMemoryHandlers(HandlerTable& table);
 void addFirmwareQueryHandlers(HandlerTable& table);
+void addOpalHandlers(HandlerTable& table);
 
 }  // namespace sim

@@ -118,7 +118,7 @@ bool readChunkFields(const uint8_t* block, uint32_t blockLength, uint64_t tableS
 
 Reply OpalDrive::callIn(uint8_t function, uint8_t* data, uint32_t length) {
   if (!config_.present) return rejected(kAscInvalidCommandOpcode);
-  std::memset(data, 0, length);
+  if (length) std::memset(data, 0, length);
   switch (function) {
     case op::fn::kGetDiscovery0: {
       if (length != op::len::kDiscovery) break;

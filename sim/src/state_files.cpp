@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 const char kFlashFile[] = "flash.bin";
 const char kParamFile[] = "param.bin";
 const char kRegistersFile[] = "registers.txt";
+const char kOpalFile[] = "opal.txt";
+const char kShadowFile[] = "mbr_shadow.bin";
 
 // Writes beside the target and renames over it, so a crash never leaves
 // half a file.
@@ -96,6 +98,36 @@ bool parseRegisters(const fs::path& path, const std::string& text,
   return true;
 }
 
+// The Opal drive's state and its shadow MBR table (written part only);
+// nothing for a bridge without an Opal drive.
+bool saveOpalFiles(const OpalDrive& drive, const fs::path& folder, std::string* error) {
+  if (!drive.config().present) return true;
+  const std::vector<uint8_t>& shadow = drive.state().shadow;
+  return writeAtomically(folder / kOpalFile, drive.stateText(), error) &&
+         writeAtomically(folder / kShadowFile, std::string(shadow.begin(), shadow.end()), error);
+}
+
+bool loadOpalFiles(OpalDrive* drive, const fs::path& folder, std::string* error) {
+  if (!drive->config().present) return true;
+  std::string text;
+  bool found = false;
+  if (!readWhole(folder / kOpalFile, &text, &found, error)) return false;
+  if (found && !drive->loadStateText(text, error)) {
+    *error = (folder / kOpalFile).string() + ": " + *error;
+    return false;
+  }
+  std::string shadow;
+  if (!readWhole(folder / kShadowFile, &shadow, &found, error)) return false;
+  if (!found) return true;
+  if (shadow.size() > drive->config().shadowSize) {
+    *error = (folder / kShadowFile).string() + ": size " + std::to_string(shadow.size()) +
+             ", larger than the MBR table";
+    return false;
+  }
+  drive->state().shadow.assign(shadow.begin(), shadow.end());
+  return true;
+}
+
 }  // namespace
 
 bool saveStateFiles(const BridgeState& state, const std::string& dir, std::string* error) {
@@ -109,7 +141,8 @@ bool saveStateFiles(const BridgeState& state, const std::string& dir, std::strin
   return writeAtomically(folder / kFlashFile, std::string(state.flash.begin(), state.flash.end()), error) &&
          writeAtomically(folder / kParamFile,
                          std::string(state.paramWindow.begin(), state.paramWindow.end()), error) &&
-         writeAtomically(folder / kRegistersFile, registersText(state.registers), error);
+         writeAtomically(folder / kRegistersFile, registersText(state.registers), error) &&
+         saveOpalFiles(state.opal, folder, error);
 }
 
 bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* error) {
@@ -127,9 +160,12 @@ bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* err
     registers.clear();
     if (!parseRegisters(folder / kRegistersFile, text, &registers, error)) return false;
   }
+  OpalDrive opal = state.opal;
+  if (!loadOpalFiles(&opal, folder, error)) return false;
   state.flash = std::move(flash);
   state.paramWindow = std::move(param);
   state.registers = std::move(registers);
+  state.opal = std::move(opal);
   return true;
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxFlashSize = 256u << 20;  // keeps the flash window inside 32-bit space
 constexpr uint32_t kMaxBufferLimit = 16u << 20;
+constexpr uint32_t kMaxShadowSize = 1u << 30;  // the table lives in memory as far as it is written
 
 template <typename Record>
 using FieldReader = std::function<bool(const JsonField&, const QJsonValue&, Record&)>;
@@ -94,6 +95,46 @@ bool readRejected(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& co
   });
 }
 
+bool readFlag(const JsonField& f, const QJsonValue& v, bool* out) {
+  if (!v.isBool()) return f.fail("expected true or false");
+  *out = v.toBool();
+  return true;
+}
+
+const std::map<QString, FieldReader<sim::OpalDriveConfig>>& opalFields() {
+  using O = sim::OpalDriveConfig;
+  static const std::map<QString, FieldReader<O>> fields = {
+      {"msid", [](auto& f, auto& v, O& o) { return f.text(v, 32, &o.msid); }},
+      {"model", [](auto& f, auto& v, O& o) { return f.text(v, 40, &o.model, true); }},
+      {"serial", [](auto& f, auto& v, O& o) { return f.text(v, 20, &o.serial, true); }},
+      {"firmware", [](auto& f, auto& v, O& o) { return f.text(v, 8, &o.firmware, true); }},
+      {"properties", [](auto& f, auto& v, O& o) { return f.number(v, 0, UINT32_MAX, &o.properties); }},
+      {"shadow_size",
+       [](auto& f, auto& v, O& o) { return f.number(v, 1, kMaxShadowSize, &o.shadowSize); }},
+      {"shadow_supported", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.shadowSupported); }},
+      {"try_limit", [](auto& f, auto& v, O& o) { return f.number(v, 0, 1000, &o.tryLimit); }},
+      {"owner_password", [](auto& f, auto& v, O& o) { return f.text(v, 32, &o.ownerPassword); }},
+      {"locking_active", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.lockingActive); }},
+      {"mbr_enabled", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.mbrEnabled); }},
+      {"mbr_done", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.mbrDone); }},
+      {"locked", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.locked); }},
+      {"msid_length_answer",
+       [](auto& f, auto& v, O& o) { return f.number(v, -1, 0xFF, &o.msidLengthAnswer); }},
+      {"garbage_discovery", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.garbageDiscovery); }},
+  };
+  return fields;
+}
+
+// An "opal" object gives the bridge an Opal drive; its keys override the
+// delivered state.
+bool readOpal(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
+  sim::OpalDriveConfig drive;
+  drive.present = true;
+  if (!readObject(f, v, opalFields(), &drive)) return false;
+  config.opal = drive;
+  return true;
+}
+
 bool readFlashSize(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
   if (!f.number(v, 4096, kMaxFlashSize, &config.flashSize)) return false;
   return config.flashSize % 4096 == 0 || f.fail("expected a multiple of 4096");
@@ -126,6 +167,7 @@ const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
       {"rejected_commands", readRejected},
       {"faults", readFaults},
       {"seed", [](auto& f, auto& v, C& c) { return f.number(v, 0, UINT64_MAX, &c.seed); }},
+      {"opal", readOpal},
   };
   return fields;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/bridge_config.h"
+#include "sim/opal_drive.h"
 #include "sim/scsi.h"
 
 namespace sim {
@@ -52,6 +53,7 @@ class Bridge {
   uint32_t readRegister(uint32_t address) const;
   void writeRegister(uint32_t address, uint32_t value);
   uint32_t miscRegBase() const;
+  OpalDrive& opalDrive();
 
   // Mutable state (flash, parameter window, registers, ...) as files in
   // `dir`. load returns false with *error when a file is unreadable or of

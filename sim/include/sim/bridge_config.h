@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/opal_drive_config.h"
+
 namespace sim {
 
 // One fault to inject. Faults are checked in order for every request.
@@ -40,6 +42,7 @@ struct BridgeConfig {
   std::set<uint8_t> rejectedCommands;  // vendor command codes this firmware rejects
   std::vector<FaultSpec> faults;
   uint64_t seed = 1;              // fault injection randomness
+  OpalDriveConfig opal;           // the drive behind the bridge (no Opal by default)
 };
 
 // Field-by-field equality (bench files against the built-in bench).
