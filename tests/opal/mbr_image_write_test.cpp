@@ -11,6 +11,7 @@
 #include "opal/mbr_image_write.h"
 #include "opal_sim_fixture.h"
 #include "protocol/opal_protocol.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -19,28 +20,18 @@ namespace op = protocol::opal;
 
 class MbrImageWriteTest : public OpalSimTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mbr_image_write_" + std::to_string(std::random_device{}()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    OpalSimTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string imageFile(size_t size, uint32_t seed = 7) {
     image_.resize(size);
     std::mt19937 random(seed);
     for (auto& b : image_) b = uint8_t(random());
-    const fs::path path = dir_ / "image.img";
+    const fs::path path = temp_.file("image.img");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(image_.data()), std::streamsize(size));
     return path.string();
   }
 
-  fs::path dir_;
+  TempDir temp_;
+  fs::path dir_{temp_.path()};
   std::vector<uint8_t> image_;
 };
 
