@@ -169,17 +169,18 @@ Reply OpalDrive::callOut(uint8_t function, const uint8_t* data, uint32_t length,
     uint8_t function;
     uint32_t length;
     bool authBlock;  // password at bytes 9/10 instead of 1/2
+    int option;      // the option byte this function must carry; -1 any
   };
   static const Shape kShapes[] = {
-      {fn::kTakeOwnership, len::kTakeOwnership, false},
-      {fn::kActivateLockingSp, len::kActivateLockingSp, false},
-      {fn::kRevertTper, len::kRevertTper, false},
-      {fn::kLockingRangeSetup, len::kLockingRangeSetup, true},
-      {fn::kCheckPwd, len::kCheckPwd, true},
-      {fn::kSetMbrEnable, len::kSetMbrEnable, false},
-      {fn::kMbrDone, len::kMbrDone, false},
-      {fn::kWriteMbr, 0, false},
-      {fn::kRevertLockingSp, len::kRevertLockingSp, false},
+      {fn::kTakeOwnership, len::kTakeOwnership, false, -1},
+      {fn::kActivateLockingSp, len::kActivateLockingSp, false, -1},
+      {fn::kRevertTper, len::kRevertTper, false, 0},
+      {fn::kLockingRangeSetup, len::kLockingRangeSetup, true, -1},
+      {fn::kCheckPwd, len::kCheckPwd, true, -1},
+      {fn::kSetMbrEnable, len::kSetMbrEnable, false, -1},
+      {fn::kMbrDone, len::kMbrDone, false, -1},
+      {fn::kWriteMbr, 0, false, -1},
+      {fn::kRevertLockingSp, len::kRevertLockingSp, false, 1},
   };
   const Shape* shape = nullptr;
   for (const Shape& s : kShapes)
@@ -192,7 +193,8 @@ Reply OpalDrive::callOut(uint8_t function, const uint8_t* data, uint32_t length,
   const std::string password =
       shape->authBlock ? passwordAt(data, op::kAuthLengthByte, op::kAuthBytes, &passwordOk)
                        : passwordAt(data, op::kPwdLengthByte, op::kPwdBytes, &passwordOk);
-  if (!passwordOk) return methodStatus(op::status::kInvalidParameter);
+  if (!passwordOk || (shape->option >= 0 && data[op::kOptionByte] != shape->option))
+    return methodStatus(op::status::kInvalidParameter);
 
   auto check = [&](Authority authority) -> uint8_t {
     if (authority == Authority::Admin1 && !state_.lockingActive)
@@ -250,18 +252,10 @@ Reply OpalDrive::callOut(uint8_t function, const uint8_t* data, uint32_t length,
       break;
     }
     case fn::kRevertLockingSp:
-      if (data[op::kOptionByte] != 1) {
-        status = op::status::kInvalidParameter;
-        break;
-      }
       status = check(Authority::Admin1);
       if (status == 0) revertLockingSp(state_);
       break;
     case fn::kRevertTper:
-      if (data[op::kOptionByte] != 0) {
-        status = op::status::kInvalidParameter;
-        break;
-      }
       status = check(Authority::Sid);
       if (status == 0) {
         state_ = OpalDriveState{};

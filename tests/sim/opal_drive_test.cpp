@@ -153,6 +153,16 @@ TEST_F(OpalDriveTest, LockingFunctionsNeedAnActiveLockingSp) {
             op::status::kInvalidParameter);
 }
 
+TEST_F(OpalDriveTest, RevertsCheckTheirOptionByte) {
+  takeOwnershipAndEnable(msid);
+  EXPECT_EQ(methodStatus(out(op::fn::kRevertLockingSp, pwdBlock(msid, op::len::kRevertLockingSp, 0))),
+            op::status::kInvalidParameter);
+  EXPECT_EQ(methodStatus(out(op::fn::kRevertTper, pwdBlock(msid, op::len::kRevertTper, 1))),
+            op::status::kInvalidParameter);
+  EXPECT_TRUE(drive.state().owned);
+  EXPECT_TRUE(drive.state().lockingActive);
+}
+
 TEST(OpalDriveOwned, MsidNoLongerAuthenticates) {
   OpalDriveConfig c;
   c.present = true;
