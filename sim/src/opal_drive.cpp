@@ -40,26 +40,6 @@ void putText(uint8_t* out, const std::string& text, size_t width) {
   std::memcpy(out, text.data(), std::min(text.size(), width));
 }
 
-}  // namespace
-
-OpalDrive::OpalDrive(const OpalDriveConfig& config) : config_(config) {
-  state_.owned = !config.ownerPassword.empty();
-  state_.sidPin = state_.owned ? config.ownerPassword : config.msid;
-  state_.lockingActive = config.lockingActive;
-  if (state_.lockingActive) state_.admin1Pin = state_.sidPin;
-  state_.mbrEnabled = config.mbrEnabled;
-  state_.mbrDone = config.mbrDone;
-  state_.locked = config.locked;
-}
-
-void OpalDrive::powerCycle() {
-  state_.sidTries = 0;
-  state_.admin1Tries = 0;
-  state_.mbrDone = false;
-}
-
-namespace {
-
 // Checks `password` against the authority's PIN, counting failures. 0,
 // NOT_AUTHORIZED, or AUTHORITY_LOCKED_OUT once the limit is reached.
 uint8_t authenticate(const OpalDriveConfig& config, OpalDriveState& state, Authority authority,
@@ -96,12 +76,16 @@ struct ChunkFields {
 
 // The chunk fields of an MBR write block, checked against the block and
 // the table: false for anything a well-behaved host would not send.
-bool readChunkFields(const uint8_t* block, uint32_t blockLength, uint64_t tableSize,
+bool readChunkFields(const uint8_t* block, uint32_t blockLength, const OpalDriveConfig& config,
                      ChunkFields* out) {
   namespace mbr = op::mbr;
   const uint8_t reserve = block[mbr::kReserveByte];
   const uint8_t first = block[mbr::kFirstChunkByte];
   if (reserve > 1 || first > 1 || block[mbr::kLastChunkByte] > 1) return false;
+  // Only a whole 64 KiB block that the drive takes in one packet may go
+  // without framing room.
+  const bool roomNeeded = !(blockLength == mbr::kMaxBlock && config.properties < blockLength);
+  if ((reserve == 1) != roomNeeded) return false;
   if (le::get32(block + mbr::kOffsetHighField) != 0 || le::get32(block + mbr::kLengthHighField) != 0)
     return false;
   out->offset = le::get32(block + mbr::kOffsetField);
@@ -111,10 +95,26 @@ bool readChunkFields(const uint8_t* block, uint32_t blockLength, uint64_t tableS
   out->dataAt = mbr::kChunkArea + header;
   const uint64_t end = uint64_t(out->dataAt) + out->length + (reserve ? mbr::kTrailerBytes : 0);
   if (end > blockLength) return false;
-  return uint64_t(out->offset) + out->length <= tableSize;
+  return uint64_t(out->offset) + out->length <= config.shadowSize;
 }
 
 }  // namespace
+
+OpalDrive::OpalDrive(const OpalDriveConfig& config) : config_(config) {
+  state_.owned = !config.ownerPassword.empty();
+  state_.sidPin = state_.owned ? config.ownerPassword : config.msid;
+  state_.lockingActive = config.lockingActive;
+  if (state_.lockingActive) state_.admin1Pin = state_.sidPin;
+  state_.mbrEnabled = config.mbrEnabled;
+  state_.mbrDone = config.mbrDone;
+  state_.locked = config.locked;
+}
+
+void OpalDrive::powerCycle() {
+  state_.sidTries = 0;
+  state_.admin1Tries = 0;
+  state_.mbrDone = false;
+}
 
 Reply OpalDrive::callIn(uint8_t function, uint8_t* data, uint32_t length) {
   if (!config_.present) return rejected(kAscInvalidCommandOpcode);
@@ -239,7 +239,7 @@ Reply OpalDrive::callOut(uint8_t function, const uint8_t* data, uint32_t length,
       break;
     case fn::kWriteMbr: {
       ChunkFields chunk;
-      if (!config_.shadowSupported || !readChunkFields(data, length, config_.shadowSize, &chunk)) {
+      if (!config_.shadowSupported || !readChunkFields(data, length, config_, &chunk)) {
         status = op::status::kInvalidParameter;
         break;
       }

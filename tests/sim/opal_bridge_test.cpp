@@ -86,10 +86,12 @@ class OpalBridgeState : public ::testing::Test {
     ASSERT_EQ(opalCall(bridge, op::fn::kSetMbrEnable, enable, false).status, 0);
     auto chunk = pwdBlock("BRIDGE-MSID", 0x1000);
     chunk[op::mbr::kFirstChunkByte] = 1;
+    chunk[op::mbr::kReserveByte] = 1;
     chunk[op::mbr::kLengthField] = 3;
-    chunk[op::mbr::kChunkArea] = 7;
-    chunk[op::mbr::kChunkArea + 1] = 8;
-    chunk[op::mbr::kChunkArea + 2] = 9;
+    const uint32_t at = op::mbr::kChunkArea + op::mbr::headerSize(0);
+    chunk[at] = 7;
+    chunk[at + 1] = 8;
+    chunk[at + 2] = 9;
     ASSERT_EQ(opalCall(bridge, op::fn::kWriteMbr, chunk, false).status, 0);
   }
   void writeFile(const char* name, const std::string& bytes) {

@@ -36,15 +36,18 @@ void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-// An MBR write block without reservation: data right at the chunk area.
+// An MBR write block of a 4 KiB bridge: framing room reserved, data behind
+// the header.
 std::vector<uint8_t> mbrBlock(const std::string& pwd, uint32_t offset,
                               const std::vector<uint8_t>& data, bool last) {
   std::vector<uint8_t> b = pwdBlock(pwd, kBlock);
   b[op::mbr::kFirstChunkByte] = offset == 0;
   b[op::mbr::kLastChunkByte] = last;
+  b[op::mbr::kReserveByte] = 1;
   put32(b.data() + op::mbr::kOffsetField, offset);
   put32(b.data() + op::mbr::kLengthField, uint32_t(data.size()));
-  std::memcpy(b.data() + op::mbr::kChunkArea, data.data(), data.size());
+  std::memcpy(b.data() + op::mbr::kChunkArea + op::mbr::headerSize(offset), data.data(),
+              data.size());
   return b;
 }
 
@@ -207,12 +210,8 @@ TEST_F(OpalDriveTest, MbrWriteWithBadFieldsIsRefusedAndStoresNothing) {
       {"offset high word", [](std::vector<uint8_t>& b) { b[op::mbr::kOffsetHighField] = 1; }},
       {"length high word", [](std::vector<uint8_t>& b) { b[op::mbr::kLengthHighField] = 1; }},
       {"longer than the block",
-       [](std::vector<uint8_t>& b) { put32(b.data() + op::mbr::kLengthField, kBlock - 55); }},
-      {"longer than the block with reservation",
-       [](std::vector<uint8_t>& b) {
-         b[op::mbr::kReserveByte] = 1;
-         put32(b.data() + op::mbr::kLengthField, kBlock - 56 - 30 - 7);
-       }},
+       [](std::vector<uint8_t>& b) { put32(b.data() + op::mbr::kLengthField, kBlock - 56 - 30 - 7); }},
+      {"no framing room on a 4 KiB block", [](std::vector<uint8_t>& b) { b[op::mbr::kReserveByte] = 0; }},
       {"first-chunk mark on a later chunk",
        [](std::vector<uint8_t>& b) { put32(b.data() + op::mbr::kOffsetField, 10); }},
       {"no first-chunk mark at offset 0", [](std::vector<uint8_t>& b) { b[op::mbr::kFirstChunkByte] = 0; }},
@@ -232,13 +231,10 @@ TEST_F(OpalDriveTest, MbrWriteWithBadFieldsIsRefusedAndStoresNothing) {
   }
 }
 
-TEST_F(OpalDriveTest, MbrWriteWithReservationFindsTheDataBehindTheHeader) {
+TEST_F(OpalDriveTest, MbrWriteFindsTheDataBehindTheHeader) {
   takeOwnershipAndEnable(msid);
-  auto block = mbrBlock(msid, 4096, {}, false);
-  block[op::mbr::kReserveByte] = 1;
-  put32(block.data() + op::mbr::kLengthField, 2);
-  block[56 + 34] = 0xAB;
-  block[56 + 35] = 0xCD;
+  auto block = mbrBlock(msid, 4096, {0xAB, 0xCD}, false);
+  EXPECT_EQ(block[56 + 34], 0xAB);
   ASSERT_EQ(methodStatus(out(op::fn::kWriteMbr, block)), 0);
   ASSERT_EQ(drive.state().shadow.size(), 4098u);
   EXPECT_EQ(drive.state().shadow[4096], 0xAB);
