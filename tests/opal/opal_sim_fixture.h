@@ -27,9 +27,9 @@ class OpalSimTest : public SimBridgeTest {
   }
   sim::OpalDriveState& drive() { return bridge().opalDrive().state(); }
   // Opal function calls of `function` the bridge received.
-  size_t opalCalls(uint8_t function) const {
+  size_t opalCalls(uint8_t function) {
     size_t n = 0;
-    for (const RecordedRequest& r : const_cast<OpalSimTest*>(this)->host().requests())
+    for (const RecordedRequest& r : host().requests())
       n += r.cdb.size() > 5 && (r.cdb[4] == 0xA8 || r.cdb[4] == 0x27) && r.cdb[5] == function;
     return n;
   }
