@@ -12,10 +12,10 @@ namespace {
 
 struct FileCase {
   const char* name;
-  const char* content;
+  std::string content;
   SerialAdvanceFailure failure;
   int32_t status;
-  const char* after;  // the file afterwards
+  std::string after;  // the file afterwards
 };
 
 class SerialFileTest : public ::testing::TestWithParam<FileCase> {};
@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Missing", "VID = 0x1\n", SerialAdvanceFailure::NoStringValue, -3, "VID = 0x1\n"},
         FileCase{"EmptySegment", "SERIAL = \"SN++0001\"\n", SerialAdvanceFailure::ConversionFailed, -4,
                  "SERIAL = \"SN++0001\"\n"},
-        FileCase{"Binary", "SERIAL = \"SN+0001\"\n\0\1\2", SerialAdvanceFailure::ReadFailed, -1,
-                 "SERIAL = \"SN+0001\"\n"}),
+        FileCase{"Binary", std::string("SERIAL = \"SN+0001\"\n\0\1\2", 22),
+                 SerialAdvanceFailure::ReadFailed, -1, std::string("SERIAL = \"SN+0001\"\n\0\1\2", 22)}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 TEST(SerialFileTest, MissingFileIsAReadFailure) {
