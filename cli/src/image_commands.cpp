@@ -216,7 +216,7 @@ int runImagePack(CliContext& ctx) {
     return ctx.usage("image pack needs --out FILE and --payload FILE");
 
   FwImageSpec spec;
-  spec.version.build_date = today();
+  spec.buildDate = today();
   uint64_t n = 0;
   std::vector<uint32_t> t;
   if (args.has("--magic") && !parseMagic(args.option("--magic"), &spec.magic, &error))
@@ -229,10 +229,15 @@ int runImagePack(CliContext& ctx) {
     if (!parseNumber(args.option("--chip-code"), 0xFF, "--chip-code", &n, &error)) return ctx.usage(error);
     spec.chipCode = static_cast<uint8_t>(n);
   }
-  if (args.has("--version") && !parseVersion(args.option("--version"), &spec.version, &error))
+  FwVersionRecord version{spec.major, spec.minor, spec.patch, 0, spec.buildDate};
+  if (args.has("--version") && !parseVersion(args.option("--version"), &version, &error))
     return ctx.usage(error);
-  if (args.has("--date") && !parseDate(args.option("--date"), &spec.version.build_date, &error))
+  if (args.has("--date") && !parseDate(args.option("--date"), &version.build_date, &error))
     return ctx.usage(error);
+  spec.major = version.major;
+  spec.minor = version.minor;
+  spec.patch = version.patch;
+  spec.buildDate = version.build_date;
   if (args.has("--region-a")) {
     if (!parseTriple(args.option("--region-a"), 3, "--region-a", &t, &error)) return ctx.usage(error);
     spec.regionA = ImageRegion{t[0], t[1], t[2]};
@@ -264,7 +269,7 @@ int runImagePack(CliContext& ctx) {
   if (uint64_t{sig.crc_offset()} + sig.crc_length() > image.size())
     ctx.err() << "warning: " << out << ": the CRC range reaches beyond the file\n";
   ctx.out() << out << ": " << image.size() << " bytes, " << magicName(spec.magic) << " image, chip code "
-            << int(spec.chipCode) << ", version " << fwVersionText(spec.version) << ", crc "
+            << int(spec.chipCode) << ", version " << fwVersionText(version) << ", crc "
             << hex32(sig.crc32()) << "\n";
   return kExitOk;
 }

@@ -24,7 +24,10 @@ class FwImageFile : public ::testing::Test {
 TEST_F(FwImageFile, GoodImageReadsBackItsFields) {
   FwImageSpec spec;
   spec.chipCode = 21;
-  spec.version = {2, 5, 9, 0, 20250102};
+  spec.major = 2;
+  spec.minor = 5;
+  spec.patch = 9;
+  spec.buildDate = 20250102;
   const std::string path = files.image("good.bin", spec, 10000);
   int32_t status = -9;
   const FwSignature sig = readSig(path, true, &status);

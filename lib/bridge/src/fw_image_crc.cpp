@@ -27,17 +27,3 @@ ImageCrcResult crcOfFileRange(std::FILE* file, uint32_t offset, uint32_t length)
   return result;
 }
 
-ImageCrcResult crcOfBytesRange(const uint8_t* data, size_t size, uint32_t offset, uint32_t length) {
-  ImageCrcResult result;
-  uLong crc = ::crc32(0L, Z_NULL, 0);
-  if (offset < size) {
-    const size_t n = std::min<size_t>(length, size - offset);
-    for (size_t done = 0; done < n; done += kCrcPiece) {
-      const size_t piece = std::min<size_t>(kCrcPiece, n - done);
-      crc = ::crc32(crc, data + offset + done, static_cast<uInt>(piece));
-    }
-    result.bytesRead = static_cast<uint32_t>(n);
-  }
-  result.crc = static_cast<uint32_t>(crc);
-  return result;
-}

@@ -1,6 +1,6 @@
 #include "bridge/fw_signature.h"
 
-#include "bridge/le_bytes.h"
+#include "protocol/le_bytes.h"
 
 namespace fw = protocol::fwimage;
 

@@ -1,6 +1,6 @@
 #include "bridge/fw_version_record.h"
 
-#include "bridge/le_bytes.h"
+#include "protocol/le_bytes.h"
 
 FwVersionRecord fwVersionFromBytes(const uint8_t* bytes) {
   FwVersionRecord r;

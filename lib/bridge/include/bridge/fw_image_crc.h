@@ -14,5 +14,3 @@ struct ImageCrcResult {
 // CRC of `length` bytes of `file` from `offset`, as far as the file goes.
 ImageCrcResult crcOfFileRange(std::FILE* file, uint32_t offset, uint32_t length);
 
-// CRC of the part of [offset, offset + length) that lies in `data`.
-ImageCrcResult crcOfBytesRange(const uint8_t* data, size_t size, uint32_t offset, uint32_t length);

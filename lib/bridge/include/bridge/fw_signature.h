@@ -11,12 +11,7 @@
 #include "bridge/fw_version_record.h"
 #include "protocol/fw_image_format.h"
 
-// One mapping of file bytes onto flash; len 0 means the region is absent.
-struct ImageRegion {
-  uint32_t src = 0;    // file offset where the region begins
-  uint32_t flash = 0;  // flash offset where it is written
-  uint32_t len = 0;
-};
+using ImageRegion = protocol::fwimage::Region;
 
 struct FwSignature {
   std::array<uint8_t, protocol::fwimage::kSignatureSize> bytes{};

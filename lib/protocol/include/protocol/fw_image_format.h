@@ -29,6 +29,13 @@ constexpr uint32_t kVersionDate = kVersion + 16;
 constexpr uint32_t kHeaderRead = 96;  // what the flash footprint check reads
 constexpr uint32_t kChipCheckRead = 16;
 
+// One mapping of file bytes onto flash; len 0 means the region is absent.
+struct Region {
+  uint32_t src = 0;    // file offset where the region begins
+  uint32_t flash = 0;  // flash offset where it is written
+  uint32_t len = 0;
+};
+
 // What a signature block boots: 1 boot ROM, 2 normal image, 3 golden
 // image, 0 nothing known.
 constexpr int32_t bootTargetOf(uint32_t magic, uint32_t kind) {
