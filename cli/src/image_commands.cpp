@@ -1,18 +1,16 @@
 // `image info` and `image pack`: inspecting and building firmware image files.
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 
 #include "args.h"
-#include "bridge/atomic_file.h"
 #include "bridge/fw_image_builder.h"
 #include "bridge/fw_image_check.h"
 #include "bridge/fw_image_info.h"
 #include "bridge/fw_version_text.h"
 #include "command.h"
+#include "file_io.h"
 #include "json_text.h"
 
 namespace cli {
@@ -196,13 +194,6 @@ bool parseMagic(const std::string& text, uint32_t* magic, std::string* error) {
   return true;
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 int runImagePack(CliContext& ctx) {
   ParsedArgs args;
   std::string error;
@@ -253,12 +244,12 @@ int runImagePack(CliContext& ctx) {
 
   std::vector<uint8_t> payload;
   const std::string payloadPath = args.option("--payload");
-  if (!readWholeFile(payloadPath, &payload)) return ctx.fail(payloadPath + ": cannot read the payload");
+  if (!readWholeFile(payloadPath, &payload, &error)) return ctx.fail(error);
   if (payload.size() > 0xFFFFFFFFu - fw::kSignatureSize)
     return ctx.fail(payloadPath + ": the payload is too large for an image");
   const std::vector<uint8_t> image = buildFwImage(spec, payload);
   const std::string out = args.option("--out");
-  if (!writeFileAtomically(out, image, &error)) return ctx.fail(error);
+  if (!writeWholeFile(out, image.data(), image.size(), &error)) return ctx.fail(error);
 
   // A layout the writer will refuse is allowed (tests build such images on
   // purpose) but said out loud.

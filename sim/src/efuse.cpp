@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "protocol/boot_protocol.h"
-#include "protocol/le_bytes.h"
+#include "protocol/le.h"
 
 namespace sim {
 
 namespace boot = protocol::boot;
 
 Efuse::Efuse(uint32_t icId) : bytes_(boot::kEfuseSize, boot::kEfuseBlank) {
-  writeLe32(&bytes_[boot::kEfuseIcId], icId);
+  le::put32(&bytes_[boot::kEfuseIcId], icId);
 }
 
 bool Efuse::read(uint32_t offset, uint8_t* out, uint32_t length) const {
@@ -25,6 +25,6 @@ bool Efuse::program(uint32_t offset, uint8_t value) {
   return true;
 }
 
-uint32_t Efuse::icId() const { return readLe32(&bytes_[boot::kEfuseIcId]); }
+uint32_t Efuse::icId() const { return le::get32(&bytes_[boot::kEfuseIcId]); }
 
 }  // namespace sim

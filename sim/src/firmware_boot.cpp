@@ -7,7 +7,7 @@
 
 #include "protocol/boot_protocol.h"
 #include "protocol/fw_image_format.h"
-#include "protocol/le_bytes.h"
+#include "protocol/le.h"
 
 namespace sim {
 
@@ -20,7 +20,7 @@ struct Region {
 };
 
 Region regionAt(const uint8_t* sig, uint32_t offset) {
-  return {readLe32(sig + offset), readLe32(sig + offset + 4), readLe32(sig + offset + 8)};
+  return {le::get32(sig + offset), le::get32(sig + offset + 4), le::get32(sig + offset + 8)};
 }
 
 // The flash offset of image offset x and how many bytes from x stay in the
@@ -40,8 +40,8 @@ bool mapOffset(const Region (&regions)[2], uint64_t x, uint64_t* flash, uint64_t
 
 bool imageIntactInFlash(const uint8_t* sig, const std::vector<uint8_t>& flash) {
   const Region regions[2] = {regionAt(sig, fw::kRegionA), regionAt(sig, fw::kRegionB)};
-  uint64_t x = readLe32(sig + fw::kCrcOffset);
-  const uint64_t end = x + readLe32(sig + fw::kCrcLength);
+  uint64_t x = le::get32(sig + fw::kCrcOffset);
+  const uint64_t end = x + le::get32(sig + fw::kCrcLength);
   uLong crc = crc32(0L, Z_NULL, 0);
   while (x < end) {
     uint64_t at = 0, run = 0;
@@ -51,7 +51,7 @@ bool imageIntactInFlash(const uint8_t* sig, const std::vector<uint8_t>& flash) {
     crc = crc32(crc, flash.data() + at, static_cast<uInt>(run));
     x += run;
   }
-  if (static_cast<uint32_t>(crc) != readLe32(sig + fw::kCrc32)) return false;
+  if (static_cast<uint32_t>(crc) != le::get32(sig + fw::kCrc32)) return false;
   uint64_t at = 0, run = 0;
   if (mapOffset(regions, 0, &at, &run) && run >= fw::kHeaderRead &&
       at + fw::kHeaderRead <= flash.size())
@@ -64,7 +64,7 @@ BootOutcome chooseBoot(const std::vector<uint8_t>& paramWindow, const std::vecto
   BootOutcome rom;
   if (romRequested || paramWindow.size() < fw::kSignatureSize) return rom;
   const uint8_t* sig = paramWindow.data();
-  const int32_t target = fw::bootTargetOf(readLe32(sig + fw::kMagic), readLe32(sig + fw::kKind));
+  const int32_t target = fw::bootTargetOf(le::get32(sig + fw::kMagic), le::get32(sig + fw::kKind));
   if (target != 2 && target != 3) return rom;
   if (!imageIntactInFlash(sig, flash)) return rom;
   BootOutcome out;

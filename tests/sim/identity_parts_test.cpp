@@ -6,7 +6,7 @@
 #include "protocol/boot_protocol.h"
 #include "protocol/chip_models.h"
 #include "protocol/fw_image_build.h"
-#include "protocol/le_bytes.h"
+#include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
 #include "sim/chip_identity.h"
 #include "sim/efuse.h"
@@ -23,7 +23,7 @@ TEST(SimEfuse, OneTimeProgrammable) {
   EXPECT_EQ(b, 0xFF);
   uint8_t id[4];
   ASSERT_TRUE(efuse.read(0xFC, id, 4));
-  EXPECT_EQ(readLe32(id), 0x12345678u);
+  EXPECT_EQ(le::get32(id), 0x12345678u);
 
   ASSERT_TRUE(efuse.program(0x80, 0x5A));
   ASSERT_TRUE(efuse.program(0x80, 0xF0));  // bits can only be cleared
@@ -94,12 +94,12 @@ TEST_F(SimBootChoice, NormalAndGoldenImagesBootWithTheirVersions) {
   select(n);
   sim::BootOutcome out = sim::chooseBoot(window, flash, false);
   EXPECT_EQ(out.firmware, sim::Firmware::Normal);
-  EXPECT_EQ(readLe32(out.version.data()), 3u);
+  EXPECT_EQ(le::get32(out.version.data()), 3u);
 
   select(g);
   out = sim::chooseBoot(window, flash, false);
   EXPECT_EQ(out.firmware, sim::Firmware::Golden);
-  EXPECT_EQ(readLe32(out.version.data()), 7u);
+  EXPECT_EQ(le::get32(out.version.data()), 7u);
 
   EXPECT_EQ(sim::chooseBoot(window, flash, true).firmware, sim::Firmware::Rom);
 }

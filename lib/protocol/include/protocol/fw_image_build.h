@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "protocol/fw_image_format.h"
-#include "protocol/le_bytes.h"
+#include "protocol/le.h"
 
 namespace protocol::fwimage {
 
@@ -32,9 +32,9 @@ struct ImageSpec {
 };
 
 inline void putRegion(uint8_t* p, const Region& r) {
-  writeLe32(p, r.src);
-  writeLe32(p + 4, r.flash);
-  writeLe32(p + 8, r.len);
+  le::put32(p, r.src);
+  le::put32(p + 4, r.flash);
+  le::put32(p + 8, r.len);
 }
 
 // The whole image. The CRC is always computed, over the part of the range
@@ -45,25 +45,25 @@ inline std::vector<uint8_t> buildImage(const ImageSpec& spec, const std::vector<
   std::vector<uint8_t> image(total, 0);
   std::copy(payload.begin(), payload.end(), image.begin() + kSignatureSize);
   uint8_t* sig = image.data();
-  writeLe32(sig + kMagic, spec.magic);
-  writeLe32(sig + kKind, spec.kind);
+  le::put32(sig + kMagic, spec.magic);
+  le::put32(sig + kKind, spec.kind);
   sig[kChipCode] = spec.chipCode;
-  writeLe32(sig + kVersion, spec.major);
-  writeLe32(sig + kVersion + 4, spec.minor);
-  writeLe32(sig + kVersion + 8, spec.patch);
-  writeLe32(sig + kVersionDate, spec.buildDate);
+  le::put32(sig + kVersion, spec.major);
+  le::put32(sig + kVersion + 4, spec.minor);
+  le::put32(sig + kVersion + 8, spec.patch);
+  le::put32(sig + kVersionDate, spec.buildDate);
   putRegion(sig + kRegionA, spec.regionA.value_or(Region{0, 0, total}));
   if (spec.regionB) putRegion(sig + kRegionB, *spec.regionB);
   const auto range = spec.crcRange.value_or(std::make_pair(kSignatureSize, total - kSignatureSize));
-  writeLe32(sig + kCrcOffset, range.first);
-  writeLe32(sig + kCrcLength, range.second);
+  le::put32(sig + kCrcOffset, range.first);
+  le::put32(sig + kCrcLength, range.second);
   // The range may include the block itself; the CRC field is filled last.
   uLong crc = crc32(0L, Z_NULL, 0);
   if (range.first < total) {
     const uint32_t n = std::min(range.second, total - range.first);
     crc = crc32(crc, image.data() + range.first, n);
   }
-  writeLe32(sig + kCrc32, static_cast<uint32_t>(crc));
+  le::put32(sig + kCrc32, static_cast<uint32_t>(crc));
   return image;
 }
 
