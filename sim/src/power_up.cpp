@@ -69,7 +69,7 @@ void setIdentityRegisters(BridgeState& state) {
 void installStartImages(BridgeState& state) {
   const BridgeConfig& config = state.config;
   std::vector<std::vector<uint8_t>> images;
-  if (config.imageFiles.empty()) {
+  if (config.imageFiles.empty() && config.bootMode != "rom") {
     images.push_back(generatedImage(config, false, 0));
     if (config.bootMode == "golden") images.push_back(generatedImage(config, true, config.flashSize / 2));
   } else {

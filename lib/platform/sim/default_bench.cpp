@@ -13,6 +13,7 @@ sim::BridgeConfig bridge(const char* name, int modelId, const char* revision, ui
   c.flashSize = flashSize;
   c.maxBufSize = maxBufSize;
   c.seed = seed;
+  c.bootMode = "flash";  // running a generated normal image
   return c;
 }
 

@@ -53,10 +53,11 @@ struct BridgeConfig {
   // Identity and firmware at power-up.
   uint32_t icId = 0;              // eFuse IC identifier; 0: derived from the name and model
   uint32_t trackId = 0;           // track identifier register (0: none yet)
-  std::string bootMode = "flash";  // what it starts: "rom", "flash" or "golden"
-  // Images placed in flash by their regions. Empty: a normal image of
-  // fwVersion for the model's chip is generated at flash offset 0 (and a
-  // golden one in the upper half of the flash when bootMode is "golden").
+  std::string bootMode = "rom";  // what it starts: "rom", "flash" or "golden"
+  // Images placed in flash by their regions. Empty with bootMode "flash" or
+  // "golden": a normal image of fwVersion for the model's chip is generated
+  // at flash offset 0 (and a golden one in the upper half of the flash for
+  // "golden"). Empty with "rom": the flash stays erased.
   std::vector<std::string> imageFiles;
   std::string fwVersion = "1.0.0";
   uint32_t fwDate = 20240101;
