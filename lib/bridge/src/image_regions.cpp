@@ -35,7 +35,7 @@ uint32_t nextImageChunk(const FwSignature& sig, uint32_t pos, uint32_t end, uint
   const ImageRegion b = sig.region_b();
   if (backward) {
     if (pos > a.src) return alignedPieceBelow(a, pos, max);
-    if (pos > b.src) return alignedPieceBelow(b, pos, max);
+    if (b.len != 0 && pos > b.src) return alignedPieceBelow(b, pos, max);
     return 0;
   }
   if (pos > a.src) return std::min(end - pos, max);

@@ -37,12 +37,12 @@ int32_t SptiUpdate::write_fw_image(dHandle& device, const std::string& image,
   const char* bin = image.c_str();
   try {
     if (device.is_invalid()) throw std::runtime_error("Invalid dHandle.");
-    // A damaged image must never reach the device.
-    if (load_fwsig(image) != 0)
-      throw std::runtime_error(textf("Image signature or CRC check failed. bin = %s", bin));
     const int64_t total = get_bin_size(image);
     if (total < 0 || total > 0xFFFFFFFF)
       throw std::runtime_error(textf("Unable to open binfile for read. bin = %s", bin));
+    // A damaged image must never reach the device.
+    if (load_fwsig(image) != 0)
+      throw std::runtime_error(textf("Image signature or CRC check failed. bin = %s", bin));
     const std::string layout = fwImageLayoutProblem(d->fwsig, total);
     if (!layout.empty())
       throw std::runtime_error(textf("Invalid image layout: %s. bin = %s", layout.c_str(), bin));
