@@ -10,6 +10,7 @@
 #include "platform/win_error.h"
 #include "sim_bench_fixture.h"
 #include "sim_options.h"
+#include "temp_dir.h"
 #include "vendor_request.h"
 
 using namespace simtest;
@@ -126,13 +127,33 @@ TEST_F(SimHostIo, HandlesWorkFromSeveralThreads) {
   EXPECT_EQ(bench().bridge(1).trace().size(), size_t(2 * kCommands));
 }
 
+TEST(SimHostAlignment, DirectBufferMustHonourTheAlignmentMask) {
+  platform::SimHostOptions options;
+  options.bridges.resize(1);
+  options.bridges[0].alignmentMask = 3;
+  std::string error;
+  auto host = platform::createSimHost(options, &error);
+  ASSERT_TRUE(host) << error;
+  platform::NativeHandle handle = platform::kInvalidHandle;
+  ASSERT_EQ(host->deviceIo().open(host->devicePath(0), &handle), platform::kErrorSuccess);
+
+  alignas(8) uint8_t buffer[8];
+  platform::ScsiPassThroughDirect request;
+  const Cdb cdb = vendorCdb(protocol::kOpRead, protocol::cmd::kFlashId, 0, 4);
+  request.spt.cdbLength = uint8_t(cdb.size());
+  std::memcpy(request.spt.cdb, cdb.data(), cdb.size());
+  request.spt.dataIn = platform::kDataIn;
+  request.spt.dataTransferLength = 4;
+  request.dataBuffer = buffer + 2;
+  EXPECT_EQ(host->deviceIo().sendDirect(handle, request), platform::kErrorInvalidParameter);
+  request.dataBuffer = buffer + 4;
+  EXPECT_EQ(host->deviceIo().sendDirect(handle, request), platform::kErrorSuccess);
+}
+
 class SimHostState : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = (fs::temp_directory_path() / "sim_host_state_test").string();
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = temp_.file("state"); }
+  TempDir temp_;
   std::string dir_;
 };
 

@@ -74,13 +74,20 @@ int32_t SimDeviceIo::queryAdapter(NativeHandle handle, AdapterProperties* out) {
   return kErrorSuccess;
 }
 
-int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data) {
+int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data,
+                          PassThroughForm form) {
   int32_t status = 0;
   BenchSlot* slot = slotOf(handle, &status);
   if (!slot) return status;
   sim::Direction direction;
   if (!toDirection(spt.dataIn, &direction) || spt.cdbLength > kMaxCdbLength ||
       (spt.dataTransferLength > 0 && data == nullptr))
+    return kErrorInvalidParameter;
+  if (form == PassThroughForm::Buffered && spt.dataTransferLength > kBufferedDataMax)
+    return kErrorInvalidParameter;
+  // Like the real driver, a direct buffer must honour the adapter's alignment.
+  if (form == PassThroughForm::Direct &&
+      (reinterpret_cast<uintptr_t>(data) & slot->bridge.config().alignmentMask))
     return kErrorInvalidParameter;
 
   std::lock_guard<std::mutex> lock(slot->mutex);
@@ -95,20 +102,12 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
 }
 
 int32_t SimDeviceIo::sendBuffered(NativeHandle handle, ScsiPassThroughBuffered& request) {
-  if (request.spt.dataTransferLength > kBufferedDataMax) {
-    int32_t status = 0;
-    return slotOf(handle, &status) ? kErrorInvalidParameter : status;
-  }
-  return send(handle, request.spt, request.data);
+  return send(handle, request.spt, request.data, PassThroughForm::Buffered);
 }
 
 int32_t SimDeviceIo::sendDirect(NativeHandle handle, ScsiPassThroughDirect& request) {
-  // Like the real driver, a direct buffer must honour the adapter's alignment.
-  int32_t status = 0;
-  BenchSlot* slot = slotOf(handle, &status);
-  if (slot && (reinterpret_cast<uintptr_t>(request.dataBuffer) & slot->bridge.config().alignmentMask))
-    return kErrorInvalidParameter;
-  return send(handle, request.spt, static_cast<uint8_t*>(request.dataBuffer));
+  return send(handle, request.spt, static_cast<uint8_t*>(request.dataBuffer),
+              PassThroughForm::Direct);
 }
 
 int32_t SimDeviceIo::deviceNumber(NativeHandle handle, DeviceNumber* out) {

@@ -29,7 +29,7 @@ class SimDeviceIo : public DeviceIo {
   // The slot of an open handle, or null (and *status) when the handle is
   // unknown or its device has left the bench since it was opened.
   BenchSlot* slotOf(NativeHandle handle, int32_t* status);
-  int32_t send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data);
+  int32_t send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data, PassThroughForm form);
 
   Bench& bench_;
   std::mutex handlesMutex_;
