@@ -115,12 +115,16 @@ int runImageInfo(CliContext& ctx) {
     printInfoJson(ctx.out(), info);
   else
     printInfoText(ctx.out(), info);
+  // The whole picture is shown; a script still learns the image is unusable.
+  if (!info.crcOk) return ctx.fail(path + ": CRC check failed");
+  if (!info.layoutProblem.empty()) return ctx.fail(path + ": " + info.layoutProblem);
   return kExitOk;
 }
 
 const CommandRegistrar kImageInfo{{"image info", "FILE [--json]",
                                    "Shows a firmware image's kind, chip fit, CRC check, regions, "
-                                   "version, boot target and flash end.",
+                                   "version, boot target and flash end; exit 1 when its CRC "
+                                   "check fails or its regions do not fit the file.",
                                    CommandNeeds::Nothing, runImageInfo}};
 
 // --- image pack ---------------------------------------------------------
