@@ -6,6 +6,7 @@
 #include "bridge/image_regions.h"
 #include "bridge/sptiupdate_p.h"
 #include "image_files.h"
+#include "log_capture.h"
 
 namespace fw = protocol::fwimage;
 
@@ -63,11 +64,18 @@ TEST_F(FwImageFile, CrcFailures) {
   };
   for (const auto& [what, path] : cases) {
     int32_t status = 0;
+    LogCapture log;
     readSig(path, true, &status);
+    EXPECT_EQ(log.count("[CRITICAL]SptiUpdate_p::get_fwsig_from_bin("), 1u) << what;
     EXPECT_EQ(status, -1) << what;
     readSig(path, false, &status);
     EXPECT_EQ(status, 0) << what << " (without the check)";
   }
+  // The count of a truncated file is the range bytes that exist.
+  LogCapture log;
+  int32_t status = 0;
+  readSig(cases[1].second, true, &status);
+  EXPECT_EQ(log.count(") CRC Error: when reading 8900. CRC Error: chkCRCval = "), 1u) << log.joined();
 }
 
 TEST_F(FwImageFile, ShorterThanTheBlockOrMissing) {
