@@ -1,4 +1,5 @@
 // The boot signature block: which image the next restart boots.
+#include <algorithm>
 #include <stdexcept>
 
 #include "bridge/log.h"

@@ -1,5 +1,6 @@
 // Reading firmware image files: the signature block with its CRC check and
 // the version record.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 

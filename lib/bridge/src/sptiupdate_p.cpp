@@ -1,6 +1,8 @@
 // Verified flash writes, boot changes, restart and scratch register 14.
 #include "bridge/sptiupdate_p.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
