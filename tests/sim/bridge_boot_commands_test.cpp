@@ -2,13 +2,10 @@
 // answers, the ROM request, restart, eFuse commands and their state files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "protocol/boot_protocol.h"
 #include "protocol/vendor_protocol.h"
 #include "sim/bridge.h"
+#include "temp_dir.h"
 #include "vendor_request.h"
 
 namespace {
@@ -78,8 +75,8 @@ TEST(SimBootCommands, EfuseCommandsCheckTheirFields) {
 }
 
 TEST(SimBootCommands, StateFolderKeepsEfuseAndTheRunningFirmware) {
-  const std::string dir = (std::filesystem::temp_directory_path() /
-                           ("sim-boot-state-" + std::to_string(::getpid()))).string();
+  TempDir temp;
+  const std::string dir = temp.file("bridge1");
   {
     sim::Bridge bridge(started("flash"));
     bridge.efuse()[0x80] = 0x11;
@@ -95,7 +92,6 @@ TEST(SimBootCommands, StateFolderKeepsEfuseAndTheRunningFirmware) {
   EXPECT_EQ(again.firmware(), sim::Firmware::Normal);
   again.restart();
   EXPECT_EQ(again.firmware(), sim::Firmware::Rom);  // its image is broken now
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Firmware image files for tests, built by the image builder in a scratch
-// folder that disappears with the fixture.
+// Firmware image files for tests, built by the image builder in a private
+// temporary folder that disappears with the fixture.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "bridge/fw_image_builder.h"
+#include "temp_dir.h"
 
 class ImageFiles {
  public:
-  ImageFiles();
-  ~ImageFiles();
-  ImageFiles(const ImageFiles&) = delete;
-  ImageFiles& operator=(const ImageFiles&) = delete;
-
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
   // Writes `bytes` as file `name` in the folder and returns its path.
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes);
   // Builds an image of `spec` with a patterned payload and writes it.
@@ -23,5 +19,5 @@ class ImageFiles {
                     uint32_t seed = 1);
 
  private:
-  std::string dir_;
+  TempDir dir_;
 };
