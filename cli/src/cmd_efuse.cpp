@@ -5,6 +5,7 @@
 #include "args.h"
 #include "bridge/spti_periph.h"
 #include "command.h"
+#include "hex_dump.h"
 #include "status_text.h"
 
 namespace cli {
@@ -16,9 +17,7 @@ int runIcId(CliContext& ctx) {
   uint32_t id = 0;
   const int32_t status = periph.efuse_read_ic_uuid(ctx.device(), &id);
   if (status != 0) return ctx.fail("cannot read the IC id: " + describeStatus(status));
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", id);
-  ctx.out() << text << "\n";
+  ctx.out() << hex32(id) << "\n";
   return kExitOk;
 }
 

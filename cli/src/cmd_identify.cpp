@@ -6,6 +6,7 @@
 #include "bridge/spti_periph.h"
 #include "bridge/spti_usb.h"
 #include "command.h"
+#include "hex_dump.h"
 #include "json_text.h"
 #include "status_text.h"
 
@@ -18,12 +19,6 @@ struct Identity {
   uint32_t trackId = 0;
   uint32_t icId = 0xFFFFFFFF;
 };
-
-std::string hex32(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", v);
-  return text;
-}
 
 void printText(std::ostream& out, const Identity& id) {
   const ICSeries& m = id.model;

@@ -10,6 +10,7 @@
 #include "bridge/fw_image_info.h"
 #include "bridge/fw_version_text.h"
 #include "command.h"
+#include "hex_dump.h"
 #include "file_io.h"
 #include "json_text.h"
 
@@ -17,12 +18,6 @@ namespace cli {
 namespace {
 
 namespace fw = protocol::fwimage;
-
-std::string hex32(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", v);
-  return text;
-}
 
 const char* magicName(uint32_t magic) {
   if (magic == fw::kMagicNormal) return "normal";

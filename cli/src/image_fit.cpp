@@ -5,6 +5,7 @@
 #include "bridge/fw_image_check.h"
 #include "bridge/spti_usb.h"
 #include "bridge/sptiupdate_p.h"
+#include "hex_dump.h"
 
 namespace cli {
 
@@ -18,9 +19,7 @@ bool checkImageFitsBridge(dHandle& device, const std::string& image, int32_t* ta
   }
   *target = fwsig_boot_target(sig);
   if (*target != BOOT_FLASH && *target != BOOT_GOLDEN) {
-    char magic[16];
-    std::snprintf(magic, sizeof magic, "0x%08X", sig.magic());
-    *error = image + ": unknown image magic " + magic;
+    *error = image + ": unknown image magic " + hex32(sig.magic());
     return false;
   }
   SptiUsb usb;
