@@ -205,40 +205,40 @@ int runImagePack(CliContext& ctx) {
   if (!args.has("--out") || !args.has("--payload"))
     return ctx.usage("image pack needs --out FILE and --payload FILE");
 
-  FwImageSpec spec;
-  spec.buildDate = today();
+  FwImageRecipe recipe;
+  recipe.buildDate = today();
   uint64_t n = 0;
   std::vector<uint32_t> t;
-  if (args.has("--magic") && !parseMagic(args.option("--magic"), &spec.magic, &error))
+  if (args.has("--magic") && !parseMagic(args.option("--magic"), &recipe.magic, &error))
     return ctx.usage(error);
   if (args.has("--kind")) {
     if (!parseNumber(args.option("--kind"), 0xFFFFFFFFu, "--kind", &n, &error)) return ctx.usage(error);
-    spec.kind = static_cast<uint32_t>(n);
+    recipe.kind = static_cast<uint32_t>(n);
   }
   if (args.has("--chip-code")) {
     if (!parseNumber(args.option("--chip-code"), 0xFF, "--chip-code", &n, &error)) return ctx.usage(error);
-    spec.chipCode = static_cast<uint8_t>(n);
+    recipe.chipCode = static_cast<uint8_t>(n);
   }
-  FwVersionRecord version{spec.major, spec.minor, spec.patch, 0, spec.buildDate};
+  FwVersionRecord version{recipe.major, recipe.minor, recipe.patch, 0, recipe.buildDate};
   if (args.has("--version") && !parseVersion(args.option("--version"), &version, &error))
     return ctx.usage(error);
   if (args.has("--date") && !parseDate(args.option("--date"), &version.build_date, &error))
     return ctx.usage(error);
-  spec.major = version.major;
-  spec.minor = version.minor;
-  spec.patch = version.patch;
-  spec.buildDate = version.build_date;
+  recipe.major = version.major;
+  recipe.minor = version.minor;
+  recipe.patch = version.patch;
+  recipe.buildDate = version.build_date;
   if (args.has("--region-a")) {
     if (!parseTriple(args.option("--region-a"), 3, "--region-a", &t, &error)) return ctx.usage(error);
-    spec.regionA = ImageRegion{t[0], t[1], t[2]};
+    recipe.regionA = ImageRegion{t[0], t[1], t[2]};
   }
   if (args.has("--region-b")) {
     if (!parseTriple(args.option("--region-b"), 3, "--region-b", &t, &error)) return ctx.usage(error);
-    spec.regionB = ImageRegion{t[0], t[1], t[2]};
+    recipe.regionB = ImageRegion{t[0], t[1], t[2]};
   }
   if (args.has("--crc-range")) {
     if (!parseTriple(args.option("--crc-range"), 2, "--crc-range", &t, &error)) return ctx.usage(error);
-    spec.crcRange = std::make_pair(t[0], t[1]);
+    recipe.crcRange = std::make_pair(t[0], t[1]);
   }
 
   std::vector<uint8_t> payload;
@@ -246,7 +246,7 @@ int runImagePack(CliContext& ctx) {
   if (!readWholeFile(payloadPath, &payload, &error)) return ctx.fail(error);
   if (payload.size() > 0xFFFFFFFFu - fw::kSignatureSize)
     return ctx.fail(payloadPath + ": the payload is too large for an image");
-  const std::vector<uint8_t> image = buildFwImage(spec, payload);
+  const std::vector<uint8_t> image = buildFwImage(recipe, payload);
   const std::string out = args.option("--out");
   if (!writeWholeFile(out, image.data(), image.size(), &error)) return ctx.fail(error);
 
@@ -258,8 +258,8 @@ int runImagePack(CliContext& ctx) {
   if (!problem.empty()) ctx.err() << "warning: " << out << ": " << problem << "\n";
   if (uint64_t{sig.crc_offset()} + sig.crc_length() > image.size())
     ctx.err() << "warning: " << out << ": the CRC range reaches beyond the file\n";
-  ctx.out() << out << ": " << image.size() << " bytes, " << magicName(spec.magic) << " image, chip code "
-            << int(spec.chipCode) << ", version " << fwVersionText(version) << ", crc "
+  ctx.out() << out << ": " << image.size() << " bytes, " << magicName(recipe.magic) << " image, chip code "
+            << int(recipe.chipCode) << ", version " << fwVersionText(version) << ", crc "
             << hex32(sig.crc32()) << "\n";
   return kExitOk;
 }

@@ -9,7 +9,7 @@ bool operator==(const FaultSpec& a, const FaultSpec& b) {
          std::tie(b.kind, b.code, b.status, b.command, b.opcode, b.skip, b.count);
 }
 
-bool operator==(const RestartSpec& a, const RestartSpec& b) {
+bool operator==(const RestartBehaviour& a, const RestartBehaviour& b) {
   return std::tie(a.delayMs, a.newDeviceNumber, a.neverReturns, a.comesBackAs) ==
          std::tie(b.delayMs, b.newDeviceNumber, b.neverReturns, b.comesBackAs);
 }

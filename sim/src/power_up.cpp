@@ -28,13 +28,13 @@ uint8_t chipCodeOf(int modelId) {
 }
 
 std::vector<uint8_t> generatedImage(const BridgeConfig& config, bool golden, uint32_t flashOffset) {
-  fw::ImageSpec spec;
-  spec.magic = golden ? fw::kMagicGolden : fw::kMagicNormal;
-  spec.chipCode = chipCodeOf(config.modelId);
-  std::sscanf(config.fwVersion.c_str(), "%u.%u.%u", &spec.major, &spec.minor, &spec.patch);
-  spec.buildDate = config.fwDate;
-  spec.regionA = fw::Region{0, flashOffset, uint32_t(fw::kSignatureSize + kGeneratedPayload)};
-  return fw::buildImage(spec, fw::patternPayload(kGeneratedPayload, spec.major * 7 + golden));
+  fw::ImageRecipe recipe;
+  recipe.magic = golden ? fw::kMagicGolden : fw::kMagicNormal;
+  recipe.chipCode = chipCodeOf(config.modelId);
+  std::sscanf(config.fwVersion.c_str(), "%u.%u.%u", &recipe.major, &recipe.minor, &recipe.patch);
+  recipe.buildDate = config.fwDate;
+  recipe.regionA = fw::Region{0, flashOffset, uint32_t(fw::kSignatureSize + kGeneratedPayload)};
+  return fw::buildImage(recipe, fw::patternPayload(kGeneratedPayload, recipe.major * 7 + golden));
 }
 
 bool readImage(const std::string& path, std::vector<uint8_t>* image) {

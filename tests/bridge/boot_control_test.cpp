@@ -28,11 +28,11 @@ class BootControlTest : public SimBridgeTest {
     useBench({c});
   }
   std::string image(const char* name, uint32_t magic, uint32_t kind, uint32_t major = 1) {
-    FwImageSpec spec;
-    spec.magic = magic;
-    spec.kind = kind;
-    spec.major = major;
-    return files.image(name, spec, 0x8000, major);
+    FwImageRecipe recipe;
+    recipe.magic = magic;
+    recipe.kind = kind;
+    recipe.major = major;
+    return files.image(name, recipe, 0x8000, major);
   }
   size_t memoryWrites() const { return countRequests(kOpWrite, cmd::kMemWriteData); }
   // Restarts the bridge and opens it again where it came back.

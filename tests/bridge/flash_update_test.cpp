@@ -49,10 +49,10 @@ class FlashUpdateTest : public SimBridgeTest {
 };
 
 TEST_F(FlashUpdateTest, PiecesMapByRegionOrAreRefused) {
-  FwImageSpec spec;
-  spec.regionA = fw::Region{0x1000, 0x40000, 0x1000};
-  spec.regionB = fw::Region{0x800, 0x80000, 0x800};
-  ASSERT_EQ(update.load_fwsig(files.image("regions.bin", spec, 0x2000 - 2048)), 0);
+  FwImageRecipe recipe;
+  recipe.regionA = fw::Region{0x1000, 0x40000, 0x1000};
+  recipe.regionB = fw::Region{0x800, 0x80000, 0x800};
+  ASSERT_EQ(update.load_fwsig(files.image("regions.bin", recipe, 0x2000 - 2048)), 0);
   std::vector<uint8_t> data(0x800, 0x5A);
   ASSERT_EQ(update.write_flash(device(), 0x1800, data.data(), 0x800, 0x10000, 3), 0);
   EXPECT_TRUE(flashHolds(0x40800, data.data(), 0x800));
@@ -105,7 +105,7 @@ TEST_F(FlashUpdateTest, OneCorruptReadBackIsRetried) {
 TEST_F(FlashUpdateTest, WholeImageFromItsEndKeepingTheConfigurationPage) {
   auto& window = bridge().paramWindow();
   std::fill(window.begin() + kConfPageOffset, window.end(), 0xC7);
-  const std::string image = files.image("new.bin", FwImageSpec{}, 0x25100 - 2048);
+  const std::string image = files.image("new.bin", FwImageRecipe{}, 0x25100 - 2048);
   const std::vector<uint8_t> bytes = fileBytes(image);
   uint64_t lastDone = 0, lastTotal = 0;
   host().clear();
@@ -136,11 +136,11 @@ TEST_F(FlashUpdateTest, DamagedOrBadlyLaidOutImagesAreRefusedBeforeWriting) {
   flipped[20000] ^= 1;
   std::vector<uint8_t> truncated = buildFwImage({}, patternPayload(30000, 2));
   truncated.resize(20000);
-  FwImageSpec gap;  // region A starts above offset 0, no region B
+  FwImageRecipe gap;  // region A starts above offset 0, no region B
   gap.regionA = fw::Region{0x800, 0x800, 32048 - 0x800};
-  FwImageSpec beyond;
+  FwImageRecipe beyond;
   beyond.regionA = fw::Region{0, 0, 0x20000};
-  FwImageSpec straddle;  // file longer than its region
+  FwImageRecipe straddle;  // file longer than its region
   straddle.regionA = fw::Region{0, 0, 0x1000};
   straddle.crcRange = std::make_pair(0x800u, 0x800u);
   const std::pair<const char*, std::string> cases[] = {
@@ -171,7 +171,7 @@ TEST_F(FlashUpdateTest, WriteFailureStopsTheImage) {
   fault.command = cmd::kMemWriteData;
   fault.skip = 1;
   bridge().addFault(fault);
-  const std::string image = files.image("new.bin", FwImageSpec{}, 0x30000);
+  const std::string image = files.image("new.bin", FwImageRecipe{}, 0x30000);
   std::string error;
   testing::internal::CaptureStdout();
   EXPECT_EQ(update.write_fw_image(device(), image, {}, &error), -1);

@@ -23,13 +23,13 @@ class FwImageFile : public ::testing::Test {
 };
 
 TEST_F(FwImageFile, GoodImageReadsBackItsFields) {
-  FwImageSpec spec;
-  spec.chipCode = 21;
-  spec.major = 2;
-  spec.minor = 5;
-  spec.patch = 9;
-  spec.buildDate = 20250102;
-  const std::string path = files.image("good.bin", spec, 10000);
+  FwImageRecipe recipe;
+  recipe.chipCode = 21;
+  recipe.major = 2;
+  recipe.minor = 5;
+  recipe.patch = 9;
+  recipe.buildDate = 20250102;
+  const std::string path = files.image("good.bin", recipe, 10000);
   int32_t status = -9;
   const FwSignature sig = readSig(path, true, &status);
   EXPECT_EQ(status, 0);
@@ -53,7 +53,7 @@ TEST_F(FwImageFile, CrcFailures) {
   std::vector<uint8_t> truncated(image.begin(), image.end() - 100);
   std::vector<uint8_t> badStored = image;
   badStored[fw::kCrc32] ^= 0x80;
-  FwImageSpec beyond;
+  FwImageRecipe beyond;
   beyond.crcRange = std::make_pair(2048u, 20000u);
 
   const std::pair<const char*, std::string> cases[] = {
@@ -144,10 +144,10 @@ TEST(FwSignatureFit, SeriesAndGoldenRule) {
 }
 
 TEST_F(FwImageFile, ChipFitAndFlashEndFromTheFile) {
-  FwImageSpec spec;
-  spec.magic = fw::kMagicGolden;
-  spec.regionA = ImageRegion{0, 0xFF0000, 0x20000};
-  const std::string path = files.image("golden.bin", spec, 100);
+  FwImageRecipe recipe;
+  recipe.magic = fw::kMagicGolden;
+  recipe.regionA = ImageRegion{0, 0xFF0000, 0x20000};
+  const std::string path = files.image("golden.bin", recipe, 100);
   const IcModel* series3 = &ic_model_table()[6];
   ASSERT_EQ(series3->series, 3);
   EXPECT_TRUE(is_bin_for_chip(path, ICSeries(*series3), true));

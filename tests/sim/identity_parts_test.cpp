@@ -66,8 +66,8 @@ class SimBootChoice : public ::testing::Test {
  protected:
   SimBootChoice() : flash(1 << 20, 0xFF), window(4096, 0) {}
 
-  std::vector<uint8_t> install(const fw::ImageSpec& spec, size_t payload) {
-    std::vector<uint8_t> image = fw::buildImage(spec, fw::patternPayload(payload, spec.major));
+  std::vector<uint8_t> install(const fw::ImageRecipe& recipe, size_t payload) {
+    std::vector<uint8_t> image = fw::buildImage(recipe, fw::patternPayload(payload, recipe.major));
     std::string error;
     EXPECT_TRUE(sim::placeImageInFlash(image, flash, &error)) << error;
     return image;
@@ -81,9 +81,9 @@ class SimBootChoice : public ::testing::Test {
 };
 
 TEST_F(SimBootChoice, NormalAndGoldenImagesBootWithTheirVersions) {
-  fw::ImageSpec normal;
+  fw::ImageRecipe normal;
   normal.major = 3;
-  fw::ImageSpec golden;
+  fw::ImageRecipe golden;
   golden.magic = fw::kMagicGolden;
   golden.major = 7;
   const uint32_t goldenSize = fw::kSignatureSize + 5000;
@@ -105,7 +105,7 @@ TEST_F(SimBootChoice, NormalAndGoldenImagesBootWithTheirVersions) {
 }
 
 TEST_F(SimBootChoice, BrokenOrMissingSelectedImageFallsBackToRom) {
-  fw::ImageSpec normal;
+  fw::ImageRecipe normal;
   const auto n = install(normal, 30000);
   select(n);
   flash[20000] ^= 0x04;
@@ -114,7 +114,7 @@ TEST_F(SimBootChoice, BrokenOrMissingSelectedImageFallsBackToRom) {
   EXPECT_EQ(sim::chooseBoot(window, flash, false).firmware, sim::Firmware::Normal);
 
   // A block naming an image that was never written.
-  fw::ImageSpec other;
+  fw::ImageRecipe other;
   other.major = 9;
   select(fw::buildImage(other, fw::patternPayload(30000, 9)));
   EXPECT_EQ(sim::chooseBoot(window, flash, false).firmware, sim::Firmware::Rom);
@@ -124,18 +124,18 @@ TEST_F(SimBootChoice, BrokenOrMissingSelectedImageFallsBackToRom) {
 }
 
 TEST_F(SimBootChoice, NormalMagicWithHighKindIsGolden) {
-  fw::ImageSpec spec;
-  spec.kind = 2;
-  select(install(spec, 4000));
+  fw::ImageRecipe recipe;
+  recipe.kind = 2;
+  select(install(recipe, 4000));
   EXPECT_EQ(sim::chooseBoot(window, flash, false).firmware, sim::Firmware::Golden);
   EXPECT_EQ(sim::rawBootMode(sim::Firmware::Golden), protocol::boot::kRawBootGolden);
 }
 
 TEST_F(SimBootChoice, ImageOutsideTheFlashIsNotPlaced) {
-  fw::ImageSpec spec;
-  spec.regionA = fw::Region{0, 0xFFF000, 0x2000};
+  fw::ImageRecipe recipe;
+  recipe.regionA = fw::Region{0, 0xFFF000, 0x2000};
   std::string error;
-  EXPECT_FALSE(sim::placeImageInFlash(fw::buildImage(spec, std::vector<uint8_t>(0x1000)), flash, &error));
+  EXPECT_FALSE(sim::placeImageInFlash(fw::buildImage(recipe, std::vector<uint8_t>(0x1000)), flash, &error));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ std::string ImageFiles::write(const std::string& name, const std::vector<uint8_t
   return path;
 }
 
-std::string ImageFiles::image(const std::string& name, const FwImageSpec& spec, size_t payloadSize,
+std::string ImageFiles::image(const std::string& name, const FwImageRecipe& recipe, size_t payloadSize,
                               uint32_t seed) {
-  return write(name, buildFwImage(spec, patternPayload(payloadSize, seed)));
+  return write(name, buildFwImage(recipe, patternPayload(payloadSize, seed)));
 }

@@ -14,8 +14,8 @@ class ImageFiles {
   const std::string& dir() const { return dir_.path(); }
   // Writes `bytes` as file `name` in the folder and returns its path.
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes);
-  // Builds an image of `spec` with a patterned payload and writes it.
-  std::string image(const std::string& name, const FwImageSpec& spec, size_t payloadSize,
+  // Builds an image of `recipe` with a patterned payload and writes it.
+  std::string image(const std::string& name, const FwImageRecipe& recipe, size_t payloadSize,
                     uint32_t seed = 1);
 
  private:

@@ -137,8 +137,8 @@ bool readImages(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& conf
   });
 }
 
-const std::map<QString, FieldReader<sim::RestartSpec>>& restartFields() {
-  using R = sim::RestartSpec;
+const std::map<QString, FieldReader<sim::RestartBehaviour>>& restartFields() {
+  using R = sim::RestartBehaviour;
   static const std::map<QString, FieldReader<R>> fields = {
       {"delay_ms", [](auto& f, auto& v, R& r) { return f.number(v, 0, 600000, &r.delayMs); }},
       {"new_device_number",

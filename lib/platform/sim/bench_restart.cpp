@@ -17,9 +17,9 @@ void bringBackReturned(Bench& bench) {
     bool wantsNewNumber = false;
     {
       std::lock_guard<std::mutex> lock(slot->mutex);
-      const sim::RestartSpec& spec = slot->bridge.config().restart;
-      if (!slot->away || spec.neverReturns || now < slot->returnsAt) continue;
-      wantsNewNumber = spec.newDeviceNumber;
+      const sim::RestartBehaviour& recipe = slot->bridge.config().restart;
+      if (!slot->away || recipe.neverReturns || now < slot->returnsAt) continue;
+      wantsNewNumber = recipe.newDeviceNumber;
     }
     uint32_t highest = 0;
     if (wantsNewNumber) {

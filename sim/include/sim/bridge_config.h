@@ -27,7 +27,7 @@ struct FaultSpec {
 
 // What a restart does besides rebooting: the bridge leaves the bench and
 // comes back after a delay, possibly as another disk number.
-struct RestartSpec {
+struct RestartBehaviour {
   uint32_t delayMs = 0;             // time away from the bench
   bool newDeviceNumber = false;     // comes back under the next free disk number
   bool neverReturns = false;        // fault: stays away
@@ -61,12 +61,12 @@ struct BridgeConfig {
   std::vector<std::string> imageFiles;
   std::string fwVersion = "1.0.0";
   uint32_t fwDate = 20240101;
-  RestartSpec restart;
+  RestartBehaviour restart;
 };
 
 // Field-by-field equality (bench files against the built-in bench).
 bool operator==(const FaultSpec& a, const FaultSpec& b);
-bool operator==(const RestartSpec& a, const RestartSpec& b);
+bool operator==(const RestartBehaviour& a, const RestartBehaviour& b);
 bool operator==(const BridgeConfig& a, const BridgeConfig& b);
 inline bool operator!=(const FaultSpec& a, const FaultSpec& b) { return !(a == b); }
 inline bool operator!=(const BridgeConfig& a, const BridgeConfig& b) { return !(a == b); }

@@ -5,9 +5,9 @@
 #include "bridge/fw_signature.h"
 #include "protocol/fw_image_build.h"
 
-using FwImageSpec = protocol::fwimage::ImageSpec;
+using FwImageRecipe = protocol::fwimage::ImageRecipe;
 using protocol::fwimage::patternPayload;
 
-inline std::vector<uint8_t> buildFwImage(const FwImageSpec& spec, const std::vector<uint8_t>& payload) {
-  return protocol::fwimage::buildImage(spec, payload);
+inline std::vector<uint8_t> buildFwImage(const FwImageRecipe& recipe, const std::vector<uint8_t>& payload) {
+  return protocol::fwimage::buildImage(recipe, payload);
 }

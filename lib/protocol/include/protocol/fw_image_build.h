@@ -17,7 +17,7 @@
 
 namespace protocol::fwimage {
 
-struct ImageSpec {
+struct ImageRecipe {
   uint32_t magic = kMagicNormal;
   uint32_t kind = 0;
   uint8_t chipCode = 3;
@@ -40,21 +40,21 @@ inline void putRegion(uint8_t* p, const Region& r) {
 // The whole image. The CRC is always computed, over the part of the range
 // that lies in the image: a range reaching beyond it makes an image that
 // fails its check, which tests want.
-inline std::vector<uint8_t> buildImage(const ImageSpec& spec, const std::vector<uint8_t>& payload) {
+inline std::vector<uint8_t> buildImage(const ImageRecipe& recipe, const std::vector<uint8_t>& payload) {
   const uint32_t total = kSignatureSize + static_cast<uint32_t>(payload.size());
   std::vector<uint8_t> image(total, 0);
   std::copy(payload.begin(), payload.end(), image.begin() + kSignatureSize);
   uint8_t* sig = image.data();
-  le::put32(sig + kMagic, spec.magic);
-  le::put32(sig + kKind, spec.kind);
-  sig[kChipCode] = spec.chipCode;
-  le::put32(sig + kVersion, spec.major);
-  le::put32(sig + kVersion + 4, spec.minor);
-  le::put32(sig + kVersion + 8, spec.patch);
-  le::put32(sig + kVersionDate, spec.buildDate);
-  putRegion(sig + kRegionA, spec.regionA.value_or(Region{0, 0, total}));
-  if (spec.regionB) putRegion(sig + kRegionB, *spec.regionB);
-  const auto range = spec.crcRange.value_or(std::make_pair(kSignatureSize, total - kSignatureSize));
+  le::put32(sig + kMagic, recipe.magic);
+  le::put32(sig + kKind, recipe.kind);
+  sig[kChipCode] = recipe.chipCode;
+  le::put32(sig + kVersion, recipe.major);
+  le::put32(sig + kVersion + 4, recipe.minor);
+  le::put32(sig + kVersion + 8, recipe.patch);
+  le::put32(sig + kVersionDate, recipe.buildDate);
+  putRegion(sig + kRegionA, recipe.regionA.value_or(Region{0, 0, total}));
+  if (recipe.regionB) putRegion(sig + kRegionB, *recipe.regionB);
+  const auto range = recipe.crcRange.value_or(std::make_pair(kSignatureSize, total - kSignatureSize));
   le::put32(sig + kCrcOffset, range.first);
   le::put32(sig + kCrcLength, range.second);
   // The range may include the block itself; the CRC field is filled last.
