@@ -184,7 +184,8 @@ TEST_F(ImageRegionsTest, MapsWholePiecesOnly) {
   for (const Case& c : cases) {
     uint32_t flash = 0;
     EXPECT_EQ(mapImagePiece(sig, c.offset, c.length, &flash), c.ok) << std::hex << c.offset;
-    if (c.ok) EXPECT_EQ(flash, c.flash) << std::hex << c.offset;
+    if (!c.ok) continue;
+    EXPECT_EQ(flash, c.flash) << std::hex << c.offset;
   }
 }
 
