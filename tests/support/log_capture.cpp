@@ -2,8 +2,6 @@
 
 #include "bridge/log.h"
 
-namespace testsupport {
-
 LogCapture::LogCapture() {
   setLogMessageOutput([this](const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -11,17 +9,23 @@ LogCapture::LogCapture() {
   });
 }
 
-LogCapture::~LogCapture() { setLogMessageOutput(nullptr); }
+LogCapture::~LogCapture() { setLogMessageOutput({}); }
 
 std::vector<std::string> LogCapture::lines() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return lines_;
 }
 
-bool LogCapture::contains(const std::string& text) const {
-  for (const std::string& line : lines())
-    if (line.find(text) != std::string::npos) return true;
-  return false;
+size_t LogCapture::count(const std::string& text) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
+  return n;
 }
 
-}  // namespace testsupport
+std::string LogCapture::joined() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string all;
+  for (const std::string& line : lines_) all += line;
+  return all;
+}

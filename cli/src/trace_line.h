@@ -1,0 +1,14 @@
+// One line per pass-through request for --trace.
+#pragma once
+
+#include <string>
+
+#include "platform/host.h"
+
+namespace cli {
+
+// "VND E2 cmd=A2 sub=00 param=0xB37000C8 len=4 in buffered status=0" for a
+// vendor command, "SCSI 12 len=36 in buffered status=0" for any other.
+std::string traceLine(const platform::PassThroughEvent& event);
+
+}  // namespace cli

@@ -1,0 +1,24 @@
+#include "platform/linux_host.h"
+
+#include "linux_device_io.h"
+#include "linux_storage.h"
+
+namespace platform {
+namespace {
+
+class LinuxHost : public Host {
+ public:
+  LinuxHost() : deviceIo_(linuxbackend::LinuxPaths{}), storage_(linuxbackend::LinuxPaths{}) {}
+  DeviceIo& deviceIo() override { return deviceIo_; }
+  StorageInterfaces& storage() override { return storage_; }
+
+ private:
+  linuxbackend::LinuxDeviceIo deviceIo_;
+  linuxbackend::LinuxStorageInterfaces storage_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> createLinuxHost() { return std::make_unique<LinuxHost>(); }
+
+}  // namespace platform

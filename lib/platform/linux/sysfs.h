@@ -1,0 +1,52 @@
+// What the backend reads from sysfs about SCSI generic nodes. The root is a
+// parameter so that tests can describe a machine with a small tree of files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::linuxbackend {
+
+// Where the backend finds sysfs and the device nodes.
+struct LinuxPaths {
+  std::string sys = "/sys";
+  std::string dev = "/dev";
+};
+
+constexpr unsigned kScsiGenericMajor = 21;
+constexpr int kScsiTypeDisk = 0;
+constexpr int kScsiTypeCdrom = 5;
+
+struct ScsiGenericNode {
+  uint32_t index = 0;  // N of sgN
+  int scsiType = -1;   // SCSI peripheral device type, -1 when unknown
+  bool usb = false;    // the device sits below a USB interface
+};
+
+// "sg12" -> 12; nothing for any other name.
+std::optional<uint32_t> parseSgName(const std::string& name);
+
+class Sysfs {
+ public:
+  explicit Sysfs(std::string root) : root_(std::move(root)) {}
+
+  // The SCSI peripheral device type of sgN, -1 when unknown.
+  int scsiType(uint32_t sgIndex) const;
+  // The DMA alignment mask of the block queue behind sgN, 0 when unknown
+  // (no block device, or a kernel that does not show it).
+  uint32_t dmaAlignmentMask(uint32_t sgIndex) const;
+  bool isUsb(uint32_t sgIndex) const;
+  // The SCSI generic node of the block device major:minor, if it has one.
+  std::optional<uint32_t> sgOfBlockDevice(unsigned major, unsigned minor) const;
+  // Every SCSI generic node, ordered by index; empty when there are none.
+  std::vector<ScsiGenericNode> scsiGenericNodes() const;
+
+ private:
+  std::string sgDevice(uint32_t sgIndex) const;
+
+  std::string root_;
+};
+
+}  // namespace platform::linuxbackend

@@ -1,0 +1,127 @@
+// batchline-cli's device commands on the simulated bench.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "cli_process.h"
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(content);
+  return path;
+}
+
+TEST(CliDevice, ListShowsEveryBridgeOfTheDefaultBench) {
+  const CliRun run = runCli({"--sim", "list"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList lines = run.outLines();
+  ASSERT_EQ(lines.size(), 4);
+  for (int i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].startsWith(QString("\\\\.\\PHYSICALDRIVE%1\t").arg(i + 1))) << lines[i].toStdString();
+    EXPECT_EQ(lines[i].split('\t').size(), 4) << lines[i].toStdString();
+  }
+}
+
+TEST(CliDevice, TraceLinesForStandardAndVendorCommands) {
+  CliRun run = runCli({"--sim", "--trace", "inquiry"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.errLines(), QStringList{"SCSI 12 len=36 in buffered status=0"});
+  EXPECT_TRUE(run.out.contains("revision: ")) << run.out.toStdString();
+
+  run = runCli({"--sim", "--trace", "read-mem", "0x20000000", "16"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.errLines(),
+            QStringList{"VND E2 cmd=92 sub=00 param=0x20000000 len=16 in buffered status=0"});
+
+  run = runCli({"--sim", "--trace", "read-mem", "0x20000000", "4096"});
+  EXPECT_EQ(run.errLines(),
+            QStringList{"VND E2 cmd=92 sub=00 param=0x20000000 len=4096 in direct status=0"});
+}
+
+TEST(CliDevice, MemoryAndPageWritesPersistInTheStateFolder) {
+  QTemporaryDir dir;
+  const QString state = dir.filePath("state");
+  QByteArray image(6000, '\0');
+  for (int i = 0; i < image.size(); ++i) image[i] = char(i * 13);
+  const QString imageFile = writeFile(dir, "image.bin", image);
+  const QString device = "\\\\.\\PHYSICALDRIVE2";
+
+  CliRun run = runCli({"--sim-state", state, "--device", device, "write-mem", "0x20000100", imageFile});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QString readBack = dir.filePath("back.bin");
+  run = runCli({"--sim-state", state, "--device", device, "read-mem", "0x20000100", "6000", "--out", readBack});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  QFile back(readBack);
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  EXPECT_EQ(back.readAll(), image);
+
+  const QString page = writeFile(dir, "page.bin", QByteArray(2048, '\x5a'));
+  run = runCli({"--sim-state", state, "conf-page", "write", page});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  run = runCli({"--sim-state", state, "conf-page", "read"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList lines = run.outLines();
+  ASSERT_EQ(lines.size(), 128);
+  EXPECT_EQ(lines[0], "5a 5a 5a 5a 5a 5a 5a 5a 5a 5a 5a 5a 5a 5a 5a 5a");
+}
+
+TEST(CliDevice, BufferSizeAndFlashIdentification) {
+  CliRun run = runCli({"--sim", "max-buf"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  bool ok = false;
+  const uint size = run.out.trimmed().toUInt(&ok);
+  EXPECT_TRUE(ok && size >= 4096 && size <= 65536) << run.out.toStdString();
+
+  run = runCli({"--sim", "flash-id"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(QRegExp("[0-9A-F]{8}").exactMatch(run.out.trimmed())) << run.out.toStdString();
+}
+
+TEST(CliDevice, RejectedCommandFailsWithItsStatus) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(dir, "bench.json",
+                                  R"({"bridges": [{"name": "old firmware", "rejected_commands": ["0xCA"]}]})");
+  const CliRun run = runCli({"--bench", bench, "max-buf"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains("max-buf failed: status 2 (Check condition.)")) << run.err.toStdString();
+}
+
+TEST(CliDevice, BadInputGivesOneLineAndTheRightStatus) {
+  QTemporaryDir dir;
+  const QString malformed = writeFile(dir, "bad.json", "{\"bridges\": [");
+  const QString empty = writeFile(dir, "empty.bin", "");
+  struct Case {
+    QStringList args;
+    int exitCode;
+    const char* mentions;
+  } cases[] = {
+      {{"--sim", "--device", "\\\\.\\PHYSICALDRIVE9", "inquiry"}, 1, "PHYSICALDRIVE9"},
+      {{"--bench", dir.filePath("missing.json"), "list"}, 1, "missing.json"},
+      {{"--bench", malformed, "list"}, 1, "bad.json"},
+      {{"--sim", "read-mem", "0x2000000G", "4"}, 2, "0x2000000G"},
+      {{"--sim", "read-mem", "0x20000000", "-4"}, 2, "-4"},
+      {{"--sim", "read-mem", "0x20000000"}, 2, "ADDR LEN"},
+      {{"--sim", "write-mem", "0x20000000", dir.filePath("none.bin")}, 1, "none.bin"},
+      {{"--sim", "write-mem", "0x20000000", empty}, 2, "empty.bin"},
+      {{"--sim", "write-mem", "0x20000000", empty, "--chunk", "1000"}, 2, "chunk"},
+      {{"--sim", "conf-page", "write", dir.filePath("none.bin")}, 1, "none.bin"},
+      {{"--sim", "frobnicate"}, 2, "frobnicate"},
+      {{"--sim", "--device"}, 2, "--device"},
+      {{"--sim", "read-mem", "0", "4", "--out"}, 2, "--out"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = runCli(c.args);
+    const std::string what = c.args.join(' ').toStdString();
+    EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.err.toStdString();
+    EXPECT_EQ(run.errLines().size(), 1) << what << "\n" << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.mentions)) << what << "\n" << run.err.toStdString();
+  }
+}
+
+}  // namespace
