@@ -181,8 +181,10 @@ TEST_F(BridgeVariantTest, RegisterBaseFollowsProductRevision) {
     ASSERT_EQ(usb.read_misc_reg(device(), reg::kScratch14, value, 4), 0);
     ASSERT_EQ(usb.read_misc_reg(device(), reg::kTrackId, value, 4), 0);
     EXPECT_EQ(countRequests(0x12), 1u) << c.revision;  // one INQUIRY for both reads
-    for (const RecordedRequest& r : host().requests())
-      if (r.cdb[0] == kOpRead) EXPECT_EQ(le::get32(r.cdb.data() + 8) & 0xFFFFFF00u, c.base) << c.revision;
+    for (const RecordedRequest& r : host().requests()) {
+      if (r.cdb[0] != kOpRead) continue;
+      EXPECT_EQ(le::get32(r.cdb.data() + 8) & 0xFFFFFF00u, c.base) << c.revision;
+    }
     TearDown();
   }
 }

@@ -8,11 +8,8 @@ QStringList CliRun::outLines() const { return out.split('\n', Qt::SkipEmptyParts
 
 CliRun runCli(const QStringList& args, int timeoutMs) {
   CliRun run;
-  const QString program = QProcessEnvironment::systemEnvironment().value("BATCHLINE_CLI");
-  if (program.isEmpty()) {
-    run.err = "BATCHLINE_CLI is not set";
-    return run;
-  }
+  const QString program =
+      QProcessEnvironment::systemEnvironment().value("BATCHLINE_CLI", BATCHLINE_CLI_PATH);
   QProcess process;
   process.start(program, args);
   if (!process.waitForFinished(timeoutMs)) {

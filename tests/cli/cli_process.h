@@ -12,5 +12,6 @@ struct CliRun {
   QStringList outLines() const;
 };
 
-// The program comes from BATCHLINE_CLI (set by ctest).
+// The program is the one the build made (BATCHLINE_CLI in the environment
+// overrides it).
 CliRun runCli(const QStringList& args, int timeoutMs = 60000);
