@@ -1,0 +1,76 @@
+// Rewriting a production configuration must never leave half a file, and
+// the parser must not depend on, or change, the process-wide locale.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <locale>
+#include <random>
+#include <thread>
+
+#include "bridge/general_parser.h"
+#include "scratch_folder.h"
+
+namespace {
+
+// A file large enough that one rewrite takes a while.
+std::string bigCfg(int variant) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i)
+    text += "; line " + std::to_string(i) + "\nKEY" + std::to_string(i) + " = " +
+            std::to_string(i * 3 + variant) + "\n";
+  return text;
+}
+
+TEST(ParserAtomicWriteTest, KilledWriterLeavesTheOldOrTheNewFile) {
+  ScratchFolder dir;
+  const std::string a = bigCfg(0);
+  const std::string b = bigCfg(1);
+  const std::string target = dir.write("target.cfg", a);
+  GeneralParser fromA;
+  GeneralParser fromB;
+  ASSERT_TRUE(fromA.Read_CfgFile(dir.write("a.src", a)));
+  ASSERT_TRUE(fromB.Read_CfgFile(dir.write("b.src", b)));
+
+  std::mt19937 random(7);
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) (void)(i % 2 ? fromB : fromA).Write_CfgFile(target);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string now = dir.read("target.cfg");
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+struct GroupingPunct : std::numpunct<char> {
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST(ParserLocaleTest, ClassicFormsWhateverTheGlobalLocale) {
+  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new GroupingPunct));
+  const std::locale odd = std::locale();
+  ScratchFolder dir;
+  const std::string path = dir.write("l.cfg", "D = 1234567\nH = 0xABCDEF\nB = 0A 0b\nW = On\n");
+  {
+    GeneralParser parser;
+    EXPECT_TRUE(std::locale() == odd);  // construction leaves the global locale alone
+    EXPECT_TRUE(parser.Read_CfgFile(path));
+    EXPECT_EQ(parser.Write_CfgFile(path), 0);
+  }
+  std::locale::global(saved);
+  EXPECT_EQ(dir.read("l.cfg"), "D = 1234567\nH = 0xabcdef\nB = 0a 0b \nW = on\n");
+}
+
+}  // namespace
