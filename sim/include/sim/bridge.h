@@ -56,8 +56,8 @@ class Bridge {
   // Mutable state (flash, parameter window, registers, ...) as files in
   // `dir`. load returns false with *error when a file is unreadable or of
   // the wrong size; missing files leave the defaults.
-  bool saveState(const std::string& dir, std::string* error) const;
-  bool loadState(const std::string& dir, std::string* error);
+  [[nodiscard]] bool saveState(const std::string& dir, std::string* error) const;
+  [[nodiscard]] bool loadState(const std::string& dir, std::string* error);
 
  private:
   struct Impl;

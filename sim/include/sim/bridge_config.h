@@ -42,4 +42,10 @@ struct BridgeConfig {
   uint64_t seed = 1;              // fault injection randomness
 };
 
+// Field-by-field equality (bench files against the built-in bench).
+bool operator==(const FaultSpec& a, const FaultSpec& b);
+bool operator==(const BridgeConfig& a, const BridgeConfig& b);
+inline bool operator!=(const FaultSpec& a, const FaultSpec& b) { return !(a == b); }
+inline bool operator!=(const BridgeConfig& a, const BridgeConfig& b) { return !(a == b); }
+
 }  // namespace sim

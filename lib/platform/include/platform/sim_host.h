@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
+#include "sim/bridge_config.h"
 
 namespace sim {
 class Bridge;
@@ -17,6 +19,9 @@ namespace platform {
 struct SimHostOptions {
   std::string benchFile;  // empty: the default bench of four bridges
   std::string stateDir;   // empty: state lasts as long as the host
+  // Not empty: the bench is exactly these bridges and benchFile is not read
+  // (tests build their benches this way).
+  std::vector<sim::BridgeConfig> bridges;
 };
 
 class SimHost : public Host {
@@ -29,6 +34,9 @@ class SimHost : public Host {
   // Writes every bridge's mutable state to the state folder (also done
   // when the host is destroyed). 0 or an error code.
   [[nodiscard]] virtual int32_t saveState() = 0;
+  // Why the last saveState() failed: one line naming the file; empty after
+  // a success.
+  virtual std::string stateError() const = 0;
 };
 
 // Builds a simulated host. Returns null and sets *error (one line naming the

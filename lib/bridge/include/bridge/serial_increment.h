@@ -1,0 +1,35 @@
+// Advancing the serial number a .cfg file holds, one device at a time:
+// read the file, add the increment to the counter of the key's string
+// value, write the file back. The whole read-modify-write holds one
+// process-wide mutex (taken before the parser's read and write locks), so
+// threads sharing one file never lose or repeat an increment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bridge/general_parser.h"
+
+enum class SerialAdvanceFailure {
+  None,
+  ReadFailed,        // the .cfg could not be read
+  NoStringValue,     // the key is missing or not in double quotes
+  ConversionFailed,  // an empty segment or a counter beyond 64 bits
+  StoreFailed,       // the new text could not be set
+  WriteFailed,       // the .cfg could not be written back
+};
+
+struct SerialAdvance {
+  SerialAdvanceFailure failure = SerialAdvanceFailure::None;
+  std::string value;  // the key's new value as the file now holds it
+  std::string error;  // ConversionFailed: why
+};
+
+// `parser` receives the file's nodes (with the new value when it worked).
+// The file is written only when every step before succeeded.
+[[nodiscard]] SerialAdvance advanceSerialInFile(GeneralParser& parser, const std::string& path,
+                                                const std::string& key, int32_t increment);
+
+// The status of the serial increment for a failure: 0, -1 (read or write),
+// -3 (no string value), -2 (not stored), -4 (conversion failed).
+int32_t serialAdvanceStatus(SerialAdvanceFailure failure);

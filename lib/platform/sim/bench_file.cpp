@@ -1,0 +1,170 @@
+#include "bench_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <map>
+
+#include "json_field.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kMaxFlashSize = 256u << 20;  // keeps the flash window inside 32-bit space
+constexpr uint32_t kMaxBufferLimit = 16u << 20;
+
+template <typename Record>
+using FieldReader = std::function<bool(const JsonField&, const QJsonValue&, Record&)>;
+
+// Reads every key of `object` through its entry in `fields`; unknown keys
+// are errors so that a misspelt key never goes unnoticed.
+template <typename Record>
+bool readObject(const JsonField& where, const QJsonValue& value,
+                const std::map<QString, FieldReader<Record>>& fields, Record* record) {
+  if (!value.isObject()) return where.fail("expected an object");
+  const QJsonObject object = value.toObject();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const JsonField field = where.child(it.key().toStdString());
+    const auto reader = fields.find(it.key());
+    if (reader == fields.end()) return field.fail("unknown key");
+    if (!reader->second(field, it.value(), *record)) return false;
+  }
+  return true;
+}
+
+bool readKind(const JsonField& f, const QJsonValue& v, sim::FaultSpec& fault) {
+  static const std::map<QString, sim::FaultSpec::Kind> kinds = {
+      {"driver_error", sim::FaultSpec::Kind::DriverError},
+      {"status", sim::FaultSpec::Kind::Status},
+      {"corrupt_read", sim::FaultSpec::Kind::CorruptRead},
+  };
+  const auto it = kinds.find(v.toString());
+  if (!v.isString() || it == kinds.end())
+    return f.fail("expected \"driver_error\", \"status\" or \"corrupt_read\"");
+  fault.kind = it->second;
+  return true;
+}
+
+const std::map<QString, FieldReader<sim::FaultSpec>>& faultFields() {
+  using F = sim::FaultSpec;
+  static const std::map<QString, FieldReader<F>> fields = {
+      {"kind", readKind},
+      {"code", [](auto& f, auto& v, F& r) { return f.number(v, 1, INT32_MAX, &r.code); }},
+      {"status", [](auto& f, auto& v, F& r) { return f.number(v, 1, 0xFF, &r.status); }},
+      {"command", [](auto& f, auto& v, F& r) { return f.number(v, -1, 0xFF, &r.command); }},
+      {"opcode", [](auto& f, auto& v, F& r) { return f.number(v, -1, 0xFF, &r.opcode); }},
+      {"skip", [](auto& f, auto& v, F& r) { return f.number(v, 0, INT32_MAX, &r.skip); }},
+      {"count", [](auto& f, auto& v, F& r) { return f.number(v, -1, INT32_MAX, &r.count); }},
+  };
+  return fields;
+}
+
+// Reads each element of a JSON array with `readElement`.
+bool readArray(const JsonField& f, const QJsonValue& v,
+               const std::function<bool(const JsonField&, const QJsonValue&)>& readElement) {
+  if (!v.isArray()) return f.fail("expected an array");
+  const QJsonArray elements = v.toArray();
+  for (int i = 0; i < elements.size(); ++i) {
+    if (!readElement(f.element(i), elements[i])) return false;
+  }
+  return true;
+}
+
+bool readFaults(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
+  config.faults.clear();
+  return readArray(f, v, [&](const JsonField& element, const QJsonValue& value) {
+    if (value.isObject() && !value.toObject().contains("kind"))
+      return element.child("kind").fail("missing");
+    sim::FaultSpec fault;
+    if (!readObject(element, value, faultFields(), &fault)) return false;
+    config.faults.push_back(fault);
+    return true;
+  });
+}
+
+bool readRejected(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
+  config.rejectedCommands.clear();
+  return readArray(f, v, [&](const JsonField& element, const QJsonValue& value) {
+    uint8_t code = 0;
+    if (!element.number(value, 0, 0xFF, &code)) return false;
+    config.rejectedCommands.insert(code);
+    return true;
+  });
+}
+
+bool readFlashSize(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
+  if (!f.number(v, 4096, kMaxFlashSize, &config.flashSize)) return false;
+  return config.flashSize % 4096 == 0 || f.fail("expected a multiple of 4096");
+}
+
+bool readAlignmentMask(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
+  if (!f.number(v, 0, 0xFFF, &config.alignmentMask)) return false;
+  return (config.alignmentMask & (config.alignmentMask + 1)) == 0 ||
+         f.fail("expected 0, 1, 3, 7 or another power of two less one");
+}
+
+const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
+  using C = sim::BridgeConfig;
+  static const std::map<QString, FieldReader<C>> fields = {
+      {"name", [](auto& f, auto& v, C& c) { return f.text(v, 200, &c.name); }},
+      {"model_id", [](auto& f, auto& v, C& c) { return f.number(v, 0, 0xFFFF, &c.modelId); }},
+      {"product_revision",
+       [](auto& f, auto& v, C& c) { return f.text(v, 4, &c.productRevision, true); }},
+      {"vendor", [](auto& f, auto& v, C& c) { return f.text(v, 8, &c.vendor, true); }},
+      {"product", [](auto& f, auto& v, C& c) { return f.text(v, 16, &c.product, true); }},
+      {"peripheral_type",
+       [](auto& f, auto& v, C& c) { return f.number(v, 0, 0x1F, &c.peripheralType); }},
+      {"flash_jedec_id",
+       [](auto& f, auto& v, C& c) { return f.number(v, 0, UINT32_MAX, &c.jedecId); }},
+      {"flash_size", readFlashSize},
+      {"max_buffer_size",
+       [](auto& f, auto& v, C& c) { return f.number(v, 0, kMaxBufferLimit, &c.maxBufSize); }},
+      {"alignment_mask", readAlignmentMask},
+      {"srb_type", [](auto& f, auto& v, C& c) { return f.number(v, 0, 0xFF, &c.srbType); }},
+      {"rejected_commands", readRejected},
+      {"faults", readFaults},
+      {"seed", [](auto& f, auto& v, C& c) { return f.number(v, 0, UINT64_MAX, &c.seed); }},
+  };
+  return fields;
+}
+
+bool readBridges(const JsonField& f, const QJsonValue& v, std::vector<sim::BridgeConfig>& out) {
+  return readArray(f, v, [&](const JsonField& element, const QJsonValue& value) {
+    sim::BridgeConfig config;
+    if (!readObject(element, value, bridgeFields(), &config)) return false;
+    out.push_back(config);
+    return true;
+  });
+}
+
+}  // namespace
+
+bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* bridges,
+                   std::string* error) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    *error = path + ": cannot open: " + file.errorString().toStdString();
+    return false;
+  }
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    *error = path + ": position " + std::to_string(parseError.offset) + ": " +
+             parseError.errorString().toStdString();
+    return false;
+  }
+  const JsonField top(path, "", error);
+  if (!document.isObject()) return top.fail("expected an object");
+  if (!document.object().contains("bridges")) return top.child("bridges").fail("missing");
+
+  using Top = std::vector<sim::BridgeConfig>;
+  const std::map<QString, FieldReader<Top>> fields = {{"bridges", readBridges}};
+  Top result;
+  if (!readObject(top, document.object(), fields, &result)) return false;
+  *bridges = std::move(result);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#include "sim_device_io.h"
+
+#include <algorithm>
+
+#include "platform/win_error.h"
+
+namespace platform {
+namespace {
+
+bool toDirection(uint8_t dataIn, sim::Direction* out) {
+  switch (dataIn) {
+    case kDataOut: *out = sim::Direction::Out; return true;
+    case kDataIn: *out = sim::Direction::In; return true;
+    case kDataUnspecified: *out = sim::Direction::None; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+SimDeviceIo::SimDeviceIo(Bench& bench) : bench_(bench) {}
+
+BenchSlot* SimDeviceIo::slotOf(NativeHandle handle) {
+  std::lock_guard<std::mutex> lock(handlesMutex_);
+  const auto it = handles_.find(handle);
+  return it == handles_.end() ? nullptr : it->second;
+}
+
+int32_t SimDeviceIo::open(const std::string& path, NativeHandle* handle) {
+  const auto slot = std::find_if(bench_.begin(), bench_.end(),
+                                 [&](const auto& s) { return s->path == path; });
+  if (slot == bench_.end()) return kErrorFileNotFound;
+  std::lock_guard<std::mutex> lock(handlesMutex_);
+  *handle = nextHandle_;
+  nextHandle_ += 4;
+  handles_[*handle] = slot->get();
+  return kErrorSuccess;
+}
+
+int32_t SimDeviceIo::close(NativeHandle handle) {
+  std::lock_guard<std::mutex> lock(handlesMutex_);
+  return handles_.erase(handle) ? kErrorSuccess : kErrorInvalidHandle;
+}
+
+int32_t SimDeviceIo::queryAdapter(NativeHandle handle, AdapterProperties* out) {
+  BenchSlot* slot = slotOf(handle);
+  if (!slot) return kErrorInvalidHandle;
+  out->alignmentMask = slot->bridge.config().alignmentMask;
+  out->srbType = slot->bridge.config().srbType;
+  return kErrorSuccess;
+}
+
+int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data,
+                          PassThroughForm form) {
+  BenchSlot* slot = slotOf(handle);
+  if (!slot) return kErrorInvalidHandle;
+  sim::Direction direction;
+  if (!toDirection(spt.dataIn, &direction) || spt.cdbLength > kMaxCdbLength ||
+      (spt.dataTransferLength > 0 && data == nullptr))
+    return kErrorInvalidParameter;
+  if (form == PassThroughForm::Buffered && spt.dataTransferLength > kBufferedDataMax)
+    return kErrorInvalidParameter;
+  // Like the real driver, a direct buffer must honour the adapter's alignment.
+  if (form == PassThroughForm::Direct &&
+      (reinterpret_cast<uintptr_t>(data) & slot->bridge.config().alignmentMask))
+    return kErrorInvalidParameter;
+
+  std::lock_guard<std::mutex> lock(slot->mutex);
+  const sim::Reply reply =
+      slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength);
+  if (reply.transportError != 0) return reply.transportError;
+  spt.scsiStatus = reply.status;
+  std::copy(reply.sense.begin(), reply.sense.end(), spt.sense);
+  return kErrorSuccess;
+}
+
+int32_t SimDeviceIo::sendBuffered(NativeHandle handle, ScsiPassThroughBuffered& request) {
+  return send(handle, request.spt, request.data, PassThroughForm::Buffered);
+}
+
+int32_t SimDeviceIo::sendDirect(NativeHandle handle, ScsiPassThroughDirect& request) {
+  return send(handle, request.spt, static_cast<uint8_t*>(request.dataBuffer),
+              PassThroughForm::Direct);
+}
+
+int32_t SimDeviceIo::deviceNumber(NativeHandle handle, DeviceNumber* out) {
+  BenchSlot* slot = slotOf(handle);
+  if (!slot) return kErrorInvalidHandle;
+  out->deviceType = kDiskDeviceType;
+  out->deviceNumber = slot->deviceNumber;
+  return kErrorSuccess;
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Device I/O on the simulated bench: handles name bench slots, and every
+// pass-through request runs one command on the slot's bridge.
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include "bench_slot.h"
+#include "platform/device_io.h"
+
+namespace platform {
+
+class SimDeviceIo : public DeviceIo {
+ public:
+  explicit SimDeviceIo(Bench& bench);
+
+  int32_t open(const std::string& path, NativeHandle* handle) override;
+  int32_t close(NativeHandle handle) override;
+  int32_t queryAdapter(NativeHandle handle, AdapterProperties* out) override;
+  int32_t sendBuffered(NativeHandle handle, ScsiPassThroughBuffered& request) override;
+  int32_t sendDirect(NativeHandle handle, ScsiPassThroughDirect& request) override;
+  int32_t deviceNumber(NativeHandle handle, DeviceNumber* out) override;
+
+ private:
+  BenchSlot* slotOf(NativeHandle handle);
+  int32_t send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data, PassThroughForm form);
+
+  Bench& bench_;
+  std::mutex handlesMutex_;
+  std::map<NativeHandle, BenchSlot*> handles_;
+  NativeHandle nextHandle_ = 0x100;
+};
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#include "sim/bridge.h"
+
+#include "bridge_state.h"
+#include "fault_plan.h"
+#include "register_block.h"
+#include "state_files.h"
+#include "vendor_dispatch.h"
+
+namespace sim {
+
+struct Bridge::Impl {
+  explicit Impl(const BridgeConfig& config) : state(config), faults(config.seed) {}
+  BridgeState state;
+  FaultPlan faults;
+  std::vector<TraceEntry> trace;
+};
+
+Bridge::Bridge(const BridgeConfig& config) : d(std::make_unique<Impl>(config)) {
+  setDefaultRegisters(d->state);
+  for (const FaultSpec& fault : config.faults) d->faults.add(fault);
+}
+
+Bridge::~Bridge() = default;
+
+Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction direction, uint8_t* data,
+                      uint32_t length) {
+  const Command command = parseCommand(cdb, cdbLength, direction, data, length);
+  Reply reply;
+  if (auto injected = d->faults.before(command)) {
+    reply = *injected;
+  } else {
+    // A timing model (bus bandwidth, flash program time) would account
+    // for the command here; unit tests run without one.
+    reply = dispatch(d->state, command);
+    d->faults.after(command, reply);
+  }
+  TraceEntry entry;
+  if (cdb) entry.cdb.assign(cdb, cdb + cdbLength);
+  entry.direction = direction;
+  entry.length = length;
+  entry.transportError = reply.transportError;
+  entry.status = reply.status;
+  d->trace.push_back(std::move(entry));
+  return reply;
+}
+
+const BridgeConfig& Bridge::config() const { return d->state.config; }
+
+const std::vector<TraceEntry>& Bridge::trace() const { return d->trace; }
+void Bridge::clearTrace() { d->trace.clear(); }
+
+void Bridge::addFault(const FaultSpec& fault) { d->faults.add(fault); }
+void Bridge::clearFaults() { d->faults.clear(); }
+std::vector<int> Bridge::faultHits() const { return d->faults.hits(); }
+
+std::vector<uint8_t>& Bridge::flash() { return d->state.flash; }
+std::vector<uint8_t>& Bridge::paramWindow() { return d->state.paramWindow; }
+
+uint32_t Bridge::readRegister(uint32_t address) const { return sim::readRegister(d->state, address); }
+void Bridge::writeRegister(uint32_t address, uint32_t value) {
+  sim::writeRegister(d->state, address, value);
+}
+
+uint32_t Bridge::miscRegBase() const { return miscRegBaseFor(d->state.config.productRevision); }
+
+bool Bridge::saveState(const std::string& dir, std::string* error) const {
+  std::string ignored;
+  return saveStateFiles(d->state, dir, error ? error : &ignored);
+}
+
+bool Bridge::loadState(const std::string& dir, std::string* error) {
+  std::string ignored;
+  return loadStateFiles(d->state, dir, error ? error : &ignored);
+}
+
+}  // namespace sim

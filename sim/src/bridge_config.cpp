@@ -1,0 +1,21 @@
+#include "sim/bridge_config.h"
+
+#include <tuple>
+
+namespace sim {
+
+bool operator==(const FaultSpec& a, const FaultSpec& b) {
+  return std::tie(a.kind, a.code, a.status, a.command, a.opcode, a.skip, a.count) ==
+         std::tie(b.kind, b.code, b.status, b.command, b.opcode, b.skip, b.count);
+}
+
+bool operator==(const BridgeConfig& a, const BridgeConfig& b) {
+  return std::tie(a.name, a.modelId, a.productRevision, a.vendor, a.product, a.peripheralType,
+                  a.jedecId, a.flashSize, a.maxBufSize, a.alignmentMask, a.srbType,
+                  a.rejectedCommands, a.faults, a.seed) ==
+         std::tie(b.name, b.modelId, b.productRevision, b.vendor, b.product, b.peripheralType,
+                  b.jedecId, b.flashSize, b.maxBufSize, b.alignmentMask, b.srbType,
+                  b.rejectedCommands, b.faults, b.seed);
+}
+
+}  // namespace sim

@@ -1,0 +1,28 @@
+// Everything a simulated bridge remembers between commands.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/bridge_config.h"
+
+namespace sim {
+
+struct BridgeState {
+  explicit BridgeState(const BridgeConfig& config);
+
+  BridgeConfig config;
+  std::vector<uint8_t> flash;       // config.flashSize bytes, erased (0xFF) by default
+  std::vector<uint8_t> paramWindow;  // the 4 KiB parameter window
+  std::map<uint32_t, uint32_t> registers;  // address -> value; absent reads 0
+  // Target of the next memory write (0x10); consumed by the write (0x11).
+  std::optional<uint32_t> pendingWriteAddress;
+};
+
+// Base of the miscellaneous register block for a product revision.
+uint32_t miscRegBaseFor(const std::string& productRevision);
+
+}  // namespace sim

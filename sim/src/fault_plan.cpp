@@ -1,0 +1,73 @@
+#include "fault_plan.h"
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kSenseHardwareError = 0x04;
+constexpr uint8_t kAscInternalTargetFailure = 0x44;
+
+Reply statusReply(uint8_t status) {
+  Reply reply;
+  reply.status = status;
+  if (status == kStatusCheckCondition)
+    reply.sense = makeSense(kSenseHardwareError, kAscInternalTargetFailure, 0);
+  return reply;
+}
+
+}  // namespace
+
+FaultPlan::FaultPlan(uint64_t seed) : seed_(seed), random_(seed) {}
+
+void FaultPlan::add(const FaultSpec& fault) { faults_.push_back({fault}); }
+
+void FaultPlan::clear() {
+  faults_.clear();
+  random_.seed(seed_);
+}
+
+std::vector<int> FaultPlan::hits() const {
+  std::vector<int> result;
+  for (const Active& f : faults_) result.push_back(f.hits);
+  return result;
+}
+
+bool FaultPlan::matches(const FaultSpec& spec, const Command& c) {
+  if (spec.opcode >= 0 && spec.opcode != c.opcode) return false;
+  if (spec.command >= 0 && (!c.isVendor() || spec.command != c.code)) return false;
+  return true;
+}
+
+bool FaultPlan::takes(Active& fault) {
+  const int index = fault.seen++;
+  if (index < fault.spec.skip) return false;
+  if (fault.spec.count >= 0 && fault.hits >= fault.spec.count) return false;
+  ++fault.hits;
+  return true;
+}
+
+std::optional<Reply> FaultPlan::before(const Command& c) {
+  for (Active& fault : faults_) {
+    if (fault.spec.kind == FaultSpec::Kind::CorruptRead || !matches(fault.spec, c)) continue;
+    if (!takes(fault)) continue;
+    if (fault.spec.kind == FaultSpec::Kind::Status) return statusReply(fault.spec.status);
+    Reply reply;
+    reply.transportError = fault.spec.code;
+    return reply;
+  }
+  return std::nullopt;
+}
+
+void FaultPlan::after(const Command& c, const Reply& reply) {
+  if (c.direction != Direction::In || c.length == 0 || c.data == nullptr) return;
+  if (reply.transportError != 0 || reply.status != kStatusGood) return;
+  for (Active& fault : faults_) {
+    if (fault.spec.kind != FaultSpec::Kind::CorruptRead || !matches(fault.spec, c)) continue;
+    if (!takes(fault)) continue;
+    const uint64_t r = random_();
+    const uint32_t position = uint32_t(r % c.length);
+    const uint8_t mask = uint8_t(1u << ((r >> 32) % 8));  // one bit, never a no-op
+    c.data[position] ^= mask;
+  }
+}
+
+}  // namespace sim

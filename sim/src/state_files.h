@@ -1,0 +1,18 @@
+// The bridge's mutable state as files in one folder: flash.bin (the whole
+// flash), param.bin (the 4 KiB parameter window) and registers.txt (one
+// "0xADDRESS 0xVALUE" line per register that has a value).
+#pragma once
+
+#include <string>
+
+#include "bridge_state.h"
+
+namespace sim {
+
+[[nodiscard]] bool saveStateFiles(const BridgeState& state, const std::string& dir,
+                                  std::string* error);
+// Missing files leave the state as it is; a file of the wrong size or a
+// malformed register line is an error naming the file, and nothing is loaded.
+[[nodiscard]] bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* error);
+
+}  // namespace sim

@@ -1,0 +1,64 @@
+// Memory commands over the parameter window, the flash window and the
+// unlock blocks.
+#include <gtest/gtest.h>
+
+#include "vendor_request.h"
+
+using namespace simtest;
+namespace cmd = protocol::cmd;
+
+namespace {
+
+class BridgeMemory : public ::testing::Test {
+ protected:
+  BridgeMemory() : bridge_(config()) {}
+  static sim::BridgeConfig config() {
+    sim::BridgeConfig c;
+    c.flashSize = 1u << 20;
+    c.maxBufSize = 0x4000;
+    return c;
+  }
+  std::vector<uint8_t> read(uint32_t address, size_t length) {
+    std::vector<uint8_t> data(length);
+    EXPECT_EQ(readCommand(bridge_, cmd::kMemRead, address, data).status, sim::kStatusGood);
+    return data;
+  }
+  sim::Bridge bridge_;
+};
+
+TEST_F(BridgeMemory, FlashStartsErasedAndKeepsWhatIsProgrammed) {
+  EXPECT_EQ(read(protocol::kFlashWindow, 16), std::vector<uint8_t>(16, 0xFF));
+
+  const uint32_t address = protocol::kFlashWindow + 0x3000;
+  const auto data = pattern(0x4000, 7);  // a whole buffer: four pages at once
+  ASSERT_EQ(writeMemory(bridge_, address, data).status, sim::kStatusGood);
+  EXPECT_EQ(read(address, data.size()), data);
+  EXPECT_EQ(read(address + 0x100, 8), std::vector<uint8_t>(data.begin() + 0x100, data.begin() + 0x108));
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), bridge_.flash().begin() + 0x3000));
+}
+
+TEST_F(BridgeMemory, LastFlashPageIsWritable) {
+  const uint32_t last = protocol::kFlashWindow + bridge_.config().flashSize - 4096;
+  const auto data = pattern(4096, 3);
+  ASSERT_EQ(writeMemory(bridge_, last, data).status, sim::kStatusGood);
+  EXPECT_EQ(read(last, 4096), data);
+}
+
+TEST_F(BridgeMemory, ParameterWindowRoundTrip) {
+  const auto window = pattern(protocol::kParamWindowSize, 9);
+  ASSERT_EQ(writeMemory(bridge_, protocol::kParamWindow, window).status, sim::kStatusGood);
+  EXPECT_EQ(read(protocol::kParamWindow, protocol::kParamWindowSize), window);
+  EXPECT_EQ(bridge_.paramWindow(), window);
+  // The configuration page is the second half of the window.
+  const auto page = read(protocol::kParamWindow + protocol::kConfPageOffset, protocol::kConfPageSize);
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), window.begin() + protocol::kConfPageOffset));
+}
+
+TEST_F(BridgeMemory, UnlockBlocksReadTheSameEveryTime) {
+  for (const protocol::MemBlock& block : {protocol::kUnlockBlockRom, protocol::kUnlockBlockFirmware}) {
+    const auto first = read(block.address, block.length);
+    EXPECT_EQ(read(block.address, block.length), first);
+  }
+}
+
+}  // namespace
