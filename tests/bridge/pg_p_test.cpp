@@ -132,6 +132,14 @@ TEST_F(PgBookTest, NamesTheMissingFileAndLeavesTheBufferAlone) {
   EXPECT_EQ(buffer, repeated(0xEE, kPage));
 }
 
+TEST_F(PgBookTest, NamesANonAsciiPathAsWritten) {
+  LogCapture log;
+  const std::string path = dir.file("Konfiguration-\xc3\xa4\xc3\xb6.cfg");
+  std::vector<uint8_t> buffer(kPage);
+  EXPECT_EQ(book.PGParam_Encode_Buf(path, buffer.data(), kPage, 1, 30, 12), -1);
+  EXPECT_EQ(log.count("PGParam_Read " + path + " Failed."), 1u) << log.joined();
+}
+
 TEST_F(PgBookTest, NeverWritesBeyondTheGivenSize) {
   std::vector<uint8_t> buffer(64, 0xEE);
   const std::string path = cfg(testsupport::allKeysCfgText());
@@ -265,6 +273,50 @@ TEST(PgFacade, EncodesAndTellsTheSerialTheDeviceGets) {
   ASSERT_EQ(pg.PGParam_Encode_Buf(path, buffer.data(), kPage, 1, 30, 12), 0);
   EXPECT_EQ(buffer, page(usbString(7, "SN00ff")));
   EXPECT_EQ(pg.get_serial_text(), "SN+0x00ff");
+}
+
+struct IncrementCase {
+  const char* what;
+  std::string cfg;  // empty: no file at all
+  int status;
+  std::string fileAfter;  // empty: as before
+  std::string logged;
+};
+
+TEST(PgSerialIncrement, AdvancesTheFileOrSaysWhyNot) {
+  const IncrementCase cases[] = {
+      {"decimal counter", "SERIAL = \"SN+0001\"\n", 0, "SERIAL = \"SN+0002\"\n", ""},
+      {"no file", "", -1, "", "[Error]Read_CfgFile "},
+      {"unquoted", "SERIAL = SN+0001\n", -3, "", "[Error]Extract_KeyValue 7 Failed."},
+      {"no serial", "VID = 1\n", -3, "", "[Error]Extract_KeyValue 7 Failed."},
+      {"empty segment", "SERIAL = \"+0001\"\n", -4, "", "PG_p::write_inc_serial_str("},
+  };
+  for (const IncrementCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const std::string path = c.cfg.empty() ? dir.file("serial.cfg") : dir.write("serial.cfg", c.cfg);
+    LogCapture log;
+    PG pg;
+    EXPECT_EQ(pg.write_inc_serial_str(path, 1), c.status);
+    EXPECT_EQ(dir.read("serial.cfg"), c.fileAfter.empty() ? c.cfg : c.fileAfter);
+    if (c.logged.empty()) {
+      EXPECT_TRUE(log.lines().empty()) << log.joined();
+    } else {
+      EXPECT_EQ(log.count(c.logged), 1u) << log.joined();
+      EXPECT_EQ(log.count("[CRITICAL]PG_p::write_inc_serial_str("), 1u) << log.joined();
+    }
+  }
+}
+
+TEST(PgSerialIncrement, TheDeviceGetsTheAdvancedSerialWithoutMarkers) {
+  ScratchFolder dir;
+  const std::string path = dir.write("p.cfg", "SERIAL = \"SN2024+0x00ff\"\n");
+  PG pg;
+  ASSERT_EQ(pg.write_inc_serial_str(path, 1), 0);
+  std::vector<uint8_t> buffer(kPage, 0);
+  ASSERT_EQ(pg.PGParam_Encode_Buf(path, buffer.data(), kPage, 1, 30, 12), 0);
+  EXPECT_EQ(buffer, page(usbString(7, "SN20240100")));
+  EXPECT_EQ(pg.get_serial_text(), "SN2024+0x0100");
 }
 
 }  // namespace

@@ -12,4 +12,8 @@ int PG::PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32_t
   return d->PGParam_Encode_Buf(cfgPath, buffer, size, major, minor, patch);
 }
 
+int PG::write_inc_serial_str(const std::string& cfgPath, int32_t increment) {
+  return d->write_inc_serial_str(cfgPath, increment, kPgTagSerial);
+}
+
 std::string PG::get_serial_text() const { return d->get_param_text(kPgTagSerial); }

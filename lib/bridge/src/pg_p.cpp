@@ -7,6 +7,7 @@
 #include "bridge/pg_key_table.h"
 #include "bridge/pg_page_decoder.h"
 #include "bridge/pg_record_encoder.h"
+#include "bridge/serial_increment.h"
 #include "protocol/le.h"
 
 namespace {
@@ -68,7 +69,9 @@ int PG_p::PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32
     return -1;
   }
   if (PGParam_Read(cfgPath, major, minor, patch) != 0) {
-    BL_WLOG(LOG_CRITICAL, L"PGParam_Read %ls Failed.", logdetail::widen(cfgPath.c_str()).c_str());
+    // The path is UTF-8; the narrow log keeps it intact where widening byte
+    // by byte would garble every non-ASCII name.
+    BL_LOG(LOG_CRITICAL, "PGParam_Read %s Failed.", cfgPath.c_str());
     return -1;
   }
   if (Read_Book.empty()) {
@@ -137,3 +140,27 @@ int PG_p::set_param_text(int32_t tag, const std::string& text) {
 }
 
 int PG_p::write_cfg(const std::string& path) { return Write_CfgFile(path) == 0 ? 0 : -1; }
+
+int PG_p::write_inc_serial_str(const std::string& cfgPath, int32_t increment, int32_t tag) {
+  const PGKeyDef* def = findPgKey(key_table, tag);
+  const SerialAdvance advance = advanceSerialInFile(*this, cfgPath, def ? def->key : std::string(), increment);
+  switch (advance.failure) {
+    case SerialAdvanceFailure::ReadFailed:
+      BL_LOG(LOG_CRITICAL, "[Error]Read_CfgFile %s Failed.", cfgPath.c_str());
+      break;
+    case SerialAdvanceFailure::NoStringValue:
+      BL_LOG(LOG_CRITICAL, "[Error]Extract_KeyValue %d Failed.", tag);
+      break;
+    case SerialAdvanceFailure::StoreFailed:
+      BL_LOG(LOG_CRITICAL, "[Error]Set_ParserNode %d Failed.", tag);
+      break;
+    case SerialAdvanceFailure::ConversionFailed:
+      // The status alone would lose why the serial could not be read.
+      BL_LOG(LOG_CRITICAL, "%s", advance.error.c_str());
+      break;
+    case SerialAdvanceFailure::None:
+    case SerialAdvanceFailure::WriteFailed:
+      break;
+  }
+  return serialAdvanceStatus(advance.failure);
+}

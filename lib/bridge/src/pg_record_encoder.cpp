@@ -1,22 +1,13 @@
 #include "bridge/pg_record_encoder.h"
 
-#include <algorithm>
-
 #include "bridge/pg_key_table.h"
 #include "bridge/pg_text_forms.h"
+#include "bridge/serial_number.h"
 #include "protocol/le.h"
 
 namespace {
 
 constexpr uint8_t kUsbStringDescriptorType = 0x03;
-
-// What the device receives of a serial: the text without its counter markers.
-std::string withoutSerialMarkers(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '+'), text.end());
-  const size_t prefix = text.find("0x");
-  if (prefix != std::string::npos) text.erase(prefix, 2);
-  return text;
-}
 
 PGParam recordWithTag(const PGKeyDef& def) {
   PGParam record(def);
@@ -58,7 +49,7 @@ PGParam pgScsiStringRecord(const PGKeyDef& def, const std::string& value) {
 PGParam pgUsbStringRecord(const PGKeyDef& def, const std::string& value) {
   const bool serial = def.tag == kPgTagSerial;
   const size_t maxChars = def.size / 2;
-  std::string chars = serial ? withoutSerialMarkers(value) : value;
+  std::string chars = serial ? serialWithoutMarkers(value) : value;
   if (chars.size() > maxChars) chars.resize(maxChars);
 
   PGParam record = recordWithTag(def);

@@ -19,6 +19,9 @@ class PG {
   [[nodiscard]] int PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32_t size,
                                        uint32_t major, uint32_t minor, uint32_t patch);
 
+  // Advances the SERIAL counter in the .cfg (PG_p::write_inc_serial_str).
+  [[nodiscard]] int write_inc_serial_str(const std::string& cfgPath, int32_t increment);
+
   // The SERIAL text of the last encoding ("n/a" without one).
   std::string get_serial_text() const;
 

@@ -52,6 +52,13 @@ class PG_p : public GeneralParser {
   // Writes the nodes back to `path`: 0 or -1.
   [[nodiscard]] int write_cfg(const std::string& path);
 
+  // Advances the counter in the string value of `tag`'s key in the .cfg and
+  // writes the file back, under the process-wide serial mutex. 0; -1 the
+  // file could not be read or written; -3 the key has no quoted string;
+  // -2 the new string could not be stored; -4 the serial could not be
+  // split (an empty segment or a counter beyond 64 bits; file untouched).
+  [[nodiscard]] int write_inc_serial_str(const std::string& cfgPath, int32_t increment, int32_t tag);
+
   // Sizes SERIAL and PRODUCT of this book's key table for a firmware version.
   void apply_fw_version(uint32_t major, uint32_t minor, uint32_t patch);
 
