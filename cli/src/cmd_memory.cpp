@@ -1,4 +1,5 @@
 // Raw vendor access: memory, the configuration page, buffer size, flash id.
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <vector>
@@ -38,11 +39,18 @@ int runReadMem(CliContext& ctx) {
       !parseNumber(args.positional[1], kMaxReadLength, "length", &length, &error))
     return ctx.usage(error);
   if (length == 0) return ctx.usage("length must not be 0");
+  if (address + length > 0x100000000ull) return ctx.usage("the read runs past the address space");
   std::vector<uint8_t> data(length);
   SptiUsb usb;
-  const int32_t status = usb.read_mem(ctx.device(), static_cast<uint32_t>(address), data.data(),
-                                      static_cast<uint32_t>(length));
-  if (status != 0) return ctx.fail("read-mem failed: " + describeStatus(status));
+  // The firmware reads at most its buffer size per command (never below 4096).
+  uint32_t piece = protocol::kPageSize;
+  if (length > piece) (void)usb.get_fw_max_bufSize(ctx.device(), &piece);
+  for (uint64_t done = 0; done < length; done += piece) {
+    const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(piece, length - done));
+    const int32_t status =
+        usb.read_mem(ctx.device(), static_cast<uint32_t>(address + done), data.data() + done, size);
+    if (status != 0) return ctx.fail("read-mem failed: " + describeStatus(status));
+  }
   return emit(ctx, args, data, true, static_cast<uint32_t>(address));
 }
 

@@ -173,8 +173,7 @@ int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   int result = info->needs == CommandNeeds::Device ? runDeviceCommand(*info, ctx) : info->run(ctx);
   platform::setPassThroughObserver({});
   if (sim && !options.simStateDir.empty() && sim->saveState() != 0) {
-    err << "batchline-cli: cannot save the simulated bench's state in " << options.simStateDir
-        << "\n";
+    err << "batchline-cli: cannot save the simulated bench's state: " << sim->stateError() << "\n";
     if (result == kExitOk) result = kExitFailed;
   }
   platform::uninstallHost();

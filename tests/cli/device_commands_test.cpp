@@ -42,6 +42,14 @@ TEST(CliDevice, TraceLinesForStandardAndVendorCommands) {
   run = runCli({"--sim", "--trace", "read-mem", "0x20000000", "4096"});
   EXPECT_EQ(run.errLines(),
             QStringList{"VND E2 cmd=92 sub=00 param=0x20000000 len=4096 in direct status=0"});
+
+  // Longer reads go in pieces of the firmware's buffer size (bridge 3: 16 KiB).
+  run = runCli({"--sim", "--trace", "--device", "\\\\.\\PHYSICALDRIVE3", "read-mem", "0x20000000", "0x5000"});
+  EXPECT_EQ(run.errLines(),
+            (QStringList{"VND E2 cmd=CA sub=00 param=0x00000002 len=4 in buffered status=0",
+                         "VND E2 cmd=92 sub=00 param=0x20000000 len=16384 in direct status=0",
+                         "VND E2 cmd=92 sub=00 param=0x20004000 len=4096 in direct status=0"}))
+      << run.err.toStdString();
 }
 
 TEST(CliDevice, MemoryAndPageWritesPersistInTheStateFolder) {

@@ -1,7 +1,5 @@
 #include "fake_sysfs.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <stdexcept>
 
@@ -16,18 +14,12 @@ void writeFile(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
-FakeSysfs::FakeSysfs() {
-  std::string pattern = (fs::temp_directory_path() / "fake-sysfs-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
+FakeSysfs::FakeSysfs() : root_(temp_.path()) {
   fs::create_directories(root_ / "class" / "scsi_generic");
   fs::create_directories(root_ / "dev" / "block");
 }
 
-FakeSysfs::~FakeSysfs() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
-}
+FakeSysfs::~FakeSysfs() = default;
 
 fs::path FakeSysfs::deviceDir(const std::string& hctl) const {
   for (const auto& entry : fs::recursive_directory_iterator(root_ / "devices")) {

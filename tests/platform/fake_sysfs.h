@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace platform::linuxbackend {
 
 class FakeSysfs {
@@ -34,6 +36,7 @@ class FakeSysfs {
  private:
   std::filesystem::path deviceDir(const std::string& hctl) const;
 
+  TempDir temp_;
   std::filesystem::path root_;
 };
 

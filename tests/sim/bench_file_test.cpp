@@ -8,6 +8,7 @@
 #include "platform/sim_host.h"
 #include "sim/bridge.h"
 #include "sim_options.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,15 +16,13 @@ namespace {
 
 class BenchFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = (fs::temp_directory_path() / "sim_bench_file_test.json").string();
-  }
-  void TearDown() override { fs::remove(path_); }
+  void SetUp() override { path_ = temp_.file("bench.json"); }
 
   std::unique_ptr<platform::SimHost> load(const std::string& json, std::string* error) {
     std::ofstream(path_) << json;
     return platform::createSimHost(simtest::benchFileOptions(path_), error);
   }
+  TempDir temp_;
   std::string path_;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
 #include "vendor_request.h"
 
 namespace fs = std::filesystem;
@@ -12,12 +13,7 @@ namespace {
 
 class BridgeState : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sim_state_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = fs::path(temp_.path()) / "state"; }
   static sim::BridgeConfig config() {
     sim::BridgeConfig c;
     c.flashSize = 64 * 1024;
@@ -27,6 +23,7 @@ class BridgeState : public ::testing::Test {
     fs::create_directories(dir_);
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
+  TempDir temp_;
   fs::path dir_;
 };
 

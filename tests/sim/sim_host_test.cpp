@@ -10,6 +10,7 @@
 #include "platform/win_error.h"
 #include "sim_bench_fixture.h"
 #include "sim_options.h"
+#include "temp_dir.h"
 #include "vendor_request.h"
 
 using namespace simtest;
@@ -151,11 +152,8 @@ TEST(SimHostAlignment, DirectBufferMustHonourTheAlignmentMask) {
 
 class SimHostState : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = (fs::temp_directory_path() / "sim_host_state_test").string();
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = temp_.file("state"); }
+  TempDir temp_;
   std::string dir_;
 };
 
