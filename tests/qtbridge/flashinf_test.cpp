@@ -114,4 +114,13 @@ TEST(FlashInf, ACopyCarriesItsBook) {
   EXPECT_EQ(findPgKey(copy.keyTable(), kPgTagSerial)->size, 30u);
 }
 
+TEST(FlashInf, ItemsTheTableLacksShowTheDevicesSizes) {
+  FLASH_INF info;
+  const std::vector<uint8_t> page = vidAndSerialPage();
+  ASSERT_EQ(info.Decode_Buf_FlashInf(page.data(), 2048, 1, 19, 0), 0);
+  EXPECT_EQ(info.items[5].key, "PRODUCT");
+  EXPECT_EQ(info.items[5].size, 30u);
+  EXPECT_EQ(info.items[6].size, 30u);
+}
+
 }  // namespace

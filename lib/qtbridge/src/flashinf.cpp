@@ -21,6 +21,8 @@ void FLASH_INF::reset() {
 
 int FLASH_INF::Decode_Buf_FlashInf(const uint8_t* buffer, int32_t length, uint32_t major,
                                    uint32_t minor, uint32_t patch) {
+  // Items carry the sizes of the device's firmware, decoded or not.
+  apply_fw_version(major, minor, patch);
   items.clear();
   for (const PGKeyDef& def : key_table) items.emplace_back(def, kNotAvailable);
 
