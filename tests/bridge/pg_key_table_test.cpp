@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "bridge/pg_key_table.h"
 
@@ -50,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{1, 40, 3, 30, 62},    // a high minor does not excuse a low patch
                     VersionCase{1, 20, 0, 30, 62},    // product limit met exactly
                     VersionCase{1, 19, 99, 30, 30},
-                    VersionCase{0xFFFFFFFF, 0x80000000, 0x80000000, 62, 62}));  // unsigned compare
+                    VersionCase{0xFFFFFFFF, 0x80000000, 0x80000000, 62, 62}),  // unsigned compare
+    [](const testing::TestParamInfo<VersionCase>& info) {
+      const VersionCase& c = info.param;
+      return "v" + std::to_string(c.major) + "_" + std::to_string(c.minor) + "_" +
+             std::to_string(c.patch);
+    });
 
 TEST(PgVersionRule, TurnsBackToLongForANewerVersion) {
   PGKeyTable table = pgKeyTable();
