@@ -1,6 +1,7 @@
 #include "bridge_state.h"
 
 #include "protocol/vendor_protocol.h"
+#include "power_up.h"
 #include "spi_flash.h"
 
 namespace sim {
@@ -8,7 +9,8 @@ namespace sim {
 BridgeState::BridgeState(const BridgeConfig& cfg)
     : config(cfg),
       flash(cfg.flashSize, kErasedByte),
-      paramWindow(protocol::kParamWindowSize, 0) {}
+      paramWindow(protocol::kParamWindowSize, 0),
+      efuse(icIdOf(cfg)) {}
 
 uint32_t miscRegBaseFor(const std::string& productRevision) {
   return productRevision == "1.00" || productRevision == "2.00" ? protocol::kMiscRegBaseOld

@@ -38,5 +38,7 @@ void addInquiryHandlers(HandlerTable& table);
 void addRegisterHandlers(HandlerTable& table);
 void addMemoryHandlers(HandlerTable& table);
 void addFirmwareQueryHandlers(HandlerTable& table);
+void addEfuseHandlers(HandlerTable& table);
+void addBootHandlers(HandlerTable& table);
 
 }  // namespace sim

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "power_up.h"
+
 namespace sim {
 namespace {
 
@@ -16,6 +18,8 @@ namespace fs = std::filesystem;
 const char kFlashFile[] = "flash.bin";
 const char kParamFile[] = "param.bin";
 const char kRegistersFile[] = "registers.txt";
+const char kEfuseFile[] = "efuse.bin";
+const char kFirmwareFile[] = "firmware.txt";  // "<rom|flash|golden> <version record in hex>"
 
 // Writes beside the target and renames over it, so a crash never leaves
 // half a file.
@@ -96,6 +100,36 @@ bool parseRegisters(const fs::path& path, const std::string& text,
   return true;
 }
 
+std::string firmwareText(const BootOutcome& booted) {
+  std::string text = firmwareName(booted.firmware);
+  text += ' ';
+  char hex[3];
+  for (const uint8_t b : booted.version) {
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    text += hex;
+  }
+  return text + "\n";
+}
+
+bool parseFirmware(const fs::path& path, const std::string& text, BootOutcome* out, std::string* error) {
+  std::istringstream in(text);
+  std::string name, hex;
+  BootOutcome booted;
+  bool ok = static_cast<bool>(in >> name >> hex) && firmwareFromName(name, &booted.firmware) &&
+            hex.size() == booted.version.size() * 2;
+  for (size_t i = 0; ok && i < booted.version.size(); ++i) {
+    unsigned value = 0;
+    ok = std::sscanf(hex.c_str() + 2 * i, "%2X", &value) == 1;
+    booted.version[i] = static_cast<uint8_t>(value);
+  }
+  if (!ok) {
+    *error = path.string() + ": expected \"<rom|flash|golden> <40 hex digits>\"";
+    return false;
+  }
+  *out = booted;
+  return true;
+}
+
 }  // namespace
 
 bool saveStateFiles(const BridgeState& state, const std::string& dir, std::string* error) {
@@ -109,7 +143,10 @@ bool saveStateFiles(const BridgeState& state, const std::string& dir, std::strin
   return writeAtomically(folder / kFlashFile, std::string(state.flash.begin(), state.flash.end()), error) &&
          writeAtomically(folder / kParamFile,
                          std::string(state.paramWindow.begin(), state.paramWindow.end()), error) &&
-         writeAtomically(folder / kRegistersFile, registersText(state.registers), error);
+         writeAtomically(folder / kRegistersFile, registersText(state.registers), error) &&
+         writeAtomically(folder / kEfuseFile,
+                         std::string(state.efuse.bytes().begin(), state.efuse.bytes().end()), error) &&
+         writeAtomically(folder / kFirmwareFile, firmwareText(state.booted), error);
 }
 
 bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* error) {
@@ -127,9 +164,23 @@ bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* err
     registers.clear();
     if (!parseRegisters(folder / kRegistersFile, text, &registers, error)) return false;
   }
+  std::vector<uint8_t> efuse = state.efuse.bytes();
+  if (!readExactSize(folder / kEfuseFile, efuse.size(), &efuse, error)) return false;
+  // Without a saved firmware the bridge starts from what its flash holds.
+  std::optional<BootOutcome> booted;
+  if (!readWhole(folder / kFirmwareFile, &text, &found, error)) return false;
+  if (found) {
+    booted.emplace();
+    if (!parseFirmware(folder / kFirmwareFile, text, &*booted, error)) return false;
+  }
   state.flash = std::move(flash);
   state.paramWindow = std::move(param);
   state.registers = std::move(registers);
+  state.efuse.bytes() = std::move(efuse);
+  if (booted)
+    state.booted = *booted;
+  else
+    startFirmware(state);
   return true;
 }
 

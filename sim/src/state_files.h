@@ -1,6 +1,7 @@
 // The bridge's mutable state as files in one folder: flash.bin (the whole
 // flash), param.bin (the 4 KiB parameter window) and registers.txt (one
-// "0xADDRESS 0xVALUE" line per register that has a value).
+// "0xADDRESS 0xVALUE" line per register that has a value), efuse.bin (the
+// 256 eFuse bytes) and firmware.txt (the firmware running and its version).
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "bridge/general_parser.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -60,9 +61,13 @@ KeyAndValue splitLine(const std::string& line) {
 // Reads at most `limit` + 1 bytes, so that a device or an endless stream
 // cannot make the read unbounded. Stream failures raise std::ios_base::failure.
 std::string readAtMost(std::ifstream& in, size_t limit) {
-  std::string content(limit + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<size_t>(in.gcount()));
+  std::string content;
+  char chunk[16 * 1024];
+  while (content.size() <= limit && in) {
+    const size_t wanted = std::min(sizeof chunk, limit + 1 - content.size());
+    in.read(chunk, static_cast<std::streamsize>(wanted));
+    content.append(chunk, static_cast<size_t>(in.gcount()));
+  }
   return content;
 }
 
