@@ -116,7 +116,7 @@ TEST_F(CliCfgPage, ReportsBadFilesAndBadArgumentsInOneLine) {
       {{"cfg", "encode", unusable}, 1, unusable},
       {{"cfg", "decode", missing}, 1, missing},
       {{"cfg", "decode", write("empty.bin", QByteArray())}, 1, "empty"},
-      {{"cfg", "encode", good, "--out", dir.filePath("no/such/folder/page.bin")}, 1, "page.bin"},
+      {{"cfg", "encode", good, "--out", dir.filePath("no/such/folder/page.bin")}, 1, "no/such/folder"},
       {{"cfg", "encode"}, 2, "file"},
       {{"cfg", "encode", good, good}, 2, "file"},
       {{"cfg", "encode", good, "--fw-version", "1.30"}, 2, "M.m.p"},
