@@ -1,10 +1,11 @@
 #include "file_io.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/atomic_file.h"
 
 namespace cli {
 
@@ -23,20 +24,9 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>* data, std::str
 }
 
 bool writeWholeFile(const std::string& path, const uint8_t* data, size_t length, std::string* error) {
-  const std::string temporary = path + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(data, 1, length, file) == length;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  // The reason names the file or folder that failed.
+  return platform::replaceFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(data), length), error);
 }
 
 }  // namespace cli

@@ -21,4 +21,10 @@ std::string hexDump(const uint8_t* data, size_t length, bool withAddress, uint32
   return out;
 }
 
+std::string hex32(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
 }  // namespace cli

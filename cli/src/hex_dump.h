@@ -12,4 +12,7 @@ namespace cli {
 std::string hexDump(const uint8_t* data, size_t length, bool withAddress = false,
                     uint32_t base = 0);
 
+// "0x" and eight upper-case hex digits.
+std::string hex32(uint32_t value);
+
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -85,7 +86,10 @@ const CommandInfo* findCommand(const std::vector<std::string>& words, size_t* co
 
 void printHelp(std::ostream& out) {
   out << kGlobalHelp;
-  for (const CommandInfo& info : commands())
+  std::vector<CommandInfo> sorted = commands();
+  std::sort(sorted.begin(), sorted.end(),
+            [](const CommandInfo& a, const CommandInfo& b) { return a.name < b.name; });
+  for (const CommandInfo& info : sorted)
     out << "  " << info.name << (info.usage.empty() ? "" : " " + info.usage) << "\n      "
         << info.help << "\n";
 }

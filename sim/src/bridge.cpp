@@ -2,6 +2,7 @@
 
 #include "bridge_state.h"
 #include "fault_plan.h"
+#include "power_up.h"
 #include "register_block.h"
 #include "state_files.h"
 #include "vendor_dispatch.h"
@@ -17,6 +18,9 @@ struct Bridge::Impl {
 
 Bridge::Bridge(const BridgeConfig& config) : d(std::make_unique<Impl>(config)) {
   setDefaultRegisters(d->state);
+  setIdentityRegisters(d->state);
+  installStartImages(d->state);
+  startFirmware(d->state);
   for (const FaultSpec& fault : config.faults) d->faults.add(fault);
 }
 
@@ -62,6 +66,22 @@ void Bridge::writeRegister(uint32_t address, uint32_t value) {
 }
 
 OpalDrive& Bridge::opalDrive() { return d->state.opal; }
+std::vector<uint8_t>& Bridge::efuse() { return d->state.efuse.bytes(); }
+Firmware Bridge::firmware() const { return d->state.booted.firmware; }
+
+bool Bridge::takeRestartRequest() {
+  const bool requested = d->state.restartRequested;
+  d->state.restartRequested = false;
+  return requested;
+}
+
+void Bridge::restart() {
+  d->state.pendingWriteAddress.reset();
+  d->state.opal.powerCycle();
+  startFirmware(d->state);
+  Firmware forced;
+  if (firmwareFromName(d->state.config.restart.comesBackAs, &forced)) d->state.booted.firmware = forced;
+}
 
 uint32_t Bridge::miscRegBase() const { return miscRegBaseFor(d->state.config.productRevision); }
 

@@ -9,13 +9,20 @@ bool operator==(const FaultSpec& a, const FaultSpec& b) {
          std::tie(b.kind, b.code, b.status, b.command, b.opcode, b.skip, b.count);
 }
 
+bool operator==(const RestartBehaviour& a, const RestartBehaviour& b) {
+  return std::tie(a.delayMs, a.newDeviceNumber, a.neverReturns, a.comesBackAs) ==
+         std::tie(b.delayMs, b.newDeviceNumber, b.neverReturns, b.comesBackAs);
+}
+
 bool operator==(const BridgeConfig& a, const BridgeConfig& b) {
   return std::tie(a.name, a.modelId, a.productRevision, a.vendor, a.product, a.peripheralType,
                   a.jedecId, a.flashSize, a.maxBufSize, a.alignmentMask, a.srbType,
-                  a.rejectedCommands, a.faults, a.seed, a.opal) ==
+                  a.rejectedCommands, a.faults, a.seed, a.icId, a.trackId, a.bootMode,
+                  a.imageFiles, a.fwVersion, a.fwDate, a.restart, a.opal) ==
          std::tie(b.name, b.modelId, b.productRevision, b.vendor, b.product, b.peripheralType,
                   b.jedecId, b.flashSize, b.maxBufSize, b.alignmentMask, b.srbType,
-                  b.rejectedCommands, b.faults, b.seed, b.opal);
+                  b.rejectedCommands, b.faults, b.seed, b.icId, b.trackId, b.bootMode,
+                  b.imageFiles, b.fwVersion, b.fwDate, b.restart, b.opal);
 }
 
 }  // namespace sim

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sim/bridge_config.h"
+#include "sim/efuse.h"
+#include "sim/firmware_boot.h"
 #include "sim/opal_drive.h"
 
 namespace sim {
@@ -21,7 +23,13 @@ struct BridgeState {
   std::map<uint32_t, uint32_t> registers;  // address -> value; absent reads 0
   // Target of the next memory write (0x10); consumed by the write (0x11).
   std::optional<uint32_t> pendingWriteAddress;
-  OpalDrive opal;  // the drive behind the bridge
+
+  Efuse efuse;
+  BootOutcome booted;         // the firmware running now and its version
+  bool romRequested = false;  // the boot-ROM request arrived since the last start
+  bool restartRequested = false;  // the restart command arrived; the host takes it
+  uint8_t hwDma = 1;          // hardware DMA enable flag
+  OpalDrive opal;             // the drive behind the bridge
 };
 
 // Base of the miscellaneous register block for a product revision.

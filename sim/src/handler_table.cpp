@@ -28,6 +28,8 @@ const HandlerTable& builtinHandlers() {
     addMemoryHandlers(t);
     addFlashHandlers(t);
     addFirmwareQueryHandlers(t);
+    addEfuseHandlers(t);
+    addBootHandlers(t);
     addOpalHandlers(t);
     return t;
   }();

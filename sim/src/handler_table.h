@@ -38,6 +38,8 @@ void addInquiryHandlers(HandlerTable& table);
 void addRegisterHandlers(HandlerTable& table);
 void addMemoryHandlers(HandlerTable& table);
 void addFirmwareQueryHandlers(HandlerTable& table);
+void addEfuseHandlers(HandlerTable& table);
+void addBootHandlers(HandlerTable& table);
 void addOpalHandlers(HandlerTable& table);
 
 }  // namespace sim

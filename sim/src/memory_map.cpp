@@ -26,7 +26,7 @@ MemorySpan locate(const BridgeState& state, uint32_t address, uint32_t length) {
   if (inside(address, length, protocol::kFlashWindow, state.flash.size()))
     return {MemoryRegion::Flash, address - protocol::kFlashWindow};
   for (const protocol::MemBlock& block :
-       {protocol::kUnlockBlockRom, protocol::kUnlockBlockFirmware}) {
+       {protocol::kUnlockBlockFlash, protocol::kUnlockBlockRomOrGolden}) {
     if (inside(address, length, block.address, block.length))
       return {MemoryRegion::UnlockBlock, address - block.address};
   }

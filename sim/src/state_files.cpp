@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "power_up.h"
+
 namespace sim {
 namespace {
 
@@ -18,6 +20,8 @@ const char kParamFile[] = "param.bin";
 const char kRegistersFile[] = "registers.txt";
 const char kOpalFile[] = "opal.txt";
 const char kShadowFile[] = "mbr_shadow.bin";
+const char kEfuseFile[] = "efuse.bin";
+const char kFirmwareFile[] = "firmware.txt";  // "<rom|flash|golden> <version record in hex>"
 
 // Writes beside the target and renames over it, so a crash never leaves
 // half a file.
@@ -128,6 +132,36 @@ bool loadOpalFiles(OpalDrive* drive, const fs::path& folder, std::string* error)
   return true;
 }
 
+std::string firmwareText(const BootOutcome& booted) {
+  std::string text = firmwareName(booted.firmware);
+  text += ' ';
+  char hex[3];
+  for (const uint8_t b : booted.version) {
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    text += hex;
+  }
+  return text + "\n";
+}
+
+bool parseFirmware(const fs::path& path, const std::string& text, BootOutcome* out, std::string* error) {
+  std::istringstream in(text);
+  std::string name, hex;
+  BootOutcome booted;
+  bool ok = static_cast<bool>(in >> name >> hex) && firmwareFromName(name, &booted.firmware) &&
+            hex.size() == booted.version.size() * 2;
+  for (size_t i = 0; ok && i < booted.version.size(); ++i) {
+    unsigned value = 0;
+    ok = std::sscanf(hex.c_str() + 2 * i, "%2X", &value) == 1;
+    booted.version[i] = static_cast<uint8_t>(value);
+  }
+  if (!ok) {
+    *error = path.string() + ": expected \"<rom|flash|golden> <40 hex digits>\"";
+    return false;
+  }
+  *out = booted;
+  return true;
+}
+
 }  // namespace
 
 bool saveStateFiles(const BridgeState& state, const std::string& dir, std::string* error) {
@@ -142,6 +176,9 @@ bool saveStateFiles(const BridgeState& state, const std::string& dir, std::strin
          writeAtomically(folder / kParamFile,
                          std::string(state.paramWindow.begin(), state.paramWindow.end()), error) &&
          writeAtomically(folder / kRegistersFile, registersText(state.registers), error) &&
+         writeAtomically(folder / kEfuseFile,
+                         std::string(state.efuse.bytes().begin(), state.efuse.bytes().end()), error) &&
+         writeAtomically(folder / kFirmwareFile, firmwareText(state.booted), error) &&
          saveOpalFiles(state.opal, folder, error);
 }
 
@@ -160,12 +197,26 @@ bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* err
     registers.clear();
     if (!parseRegisters(folder / kRegistersFile, text, &registers, error)) return false;
   }
+  std::vector<uint8_t> efuse = state.efuse.bytes();
+  if (!readExactSize(folder / kEfuseFile, efuse.size(), &efuse, error)) return false;
+  // Without a saved firmware the bridge starts from what its flash holds.
+  std::optional<BootOutcome> booted;
+  if (!readWhole(folder / kFirmwareFile, &text, &found, error)) return false;
+  if (found) {
+    booted.emplace();
+    if (!parseFirmware(folder / kFirmwareFile, text, &*booted, error)) return false;
+  }
   OpalDrive opal = state.opal;
   if (!loadOpalFiles(&opal, folder, error)) return false;
   state.flash = std::move(flash);
   state.paramWindow = std::move(param);
   state.registers = std::move(registers);
+  state.efuse.bytes() = std::move(efuse);
   state.opal = std::move(opal);
+  if (booted)
+    state.booted = *booted;
+  else
+    startFirmware(state);
   return true;
 }
 

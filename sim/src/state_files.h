@@ -1,8 +1,9 @@
 // The bridge's mutable state as files in one folder: flash.bin (the whole
 // flash), param.bin (the 4 KiB parameter window) and registers.txt (one
-// "0xADDRESS 0xVALUE" line per register that has a value); for a bridge with
-// an Opal drive also opal.txt (the drive state) and mbr_shadow.bin (the
-// written part of its shadow MBR table).
+// "0xADDRESS 0xVALUE" line per register that has a value), efuse.bin (the
+// 256 eFuse bytes) and firmware.txt (the firmware running and its version);
+// for a bridge with an Opal drive also opal.txt (the drive state) and
+// mbr_shadow.bin (the written part of its shadow MBR table).
 #pragma once
 
 #include <string>

@@ -9,21 +9,15 @@
 
 #include "bridge/cfg_choice.h"
 #include "bridge/general_parser.h"
+#include "sample_cfgs.h"
 #include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path sampleFolder() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "configure"; }
-
-std::vector<std::string> sampleNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(sampleFolder()))
-    if (entry.path().extension() == ".cfg") names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testsupport::sampleCfgFolder;
+using testsupport::sampleCfgNames;
 
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,9 +25,9 @@ std::string contents(const fs::path& path) {
 }
 
 TEST(SampleCfgTest, EveryKeyIsReadAndCommented) {
-  ASSERT_FALSE(sampleNames().empty());
-  for (const std::string& name : sampleNames()) {
-    const fs::path path = sampleFolder() / name;
+  ASSERT_FALSE(sampleCfgNames().empty());
+  for (const std::string& name : sampleCfgNames()) {
+    const fs::path path = sampleCfgFolder() / name;
     GeneralParser parser;
     ASSERT_TRUE(parser.Read_CfgFile(path.string())) << name;
     const std::string text = contents(path);
@@ -55,7 +49,7 @@ TEST(SampleCfgTest, EveryKeyIsReadAndCommented) {
 }
 
 TEST(SampleCfgTest, EveryChipModelFindsItsFileFirst) {
-  const std::vector<std::string> names = sampleNames();
+  const std::vector<std::string> names = sampleCfgNames();
   for (uint16_t model = 1; model <= 30; ++model) {
     if (model == 5) continue;  // no such model
     const CfgChoice choice = cfg_choice(model);

@@ -153,15 +153,16 @@ TEST_F(VendorTest, FlashIdentificationAndDebugVariables) {
   EXPECT_EQ(usb.get_fw_dbgvars(device(), vars), 0);
 }
 
-TEST_F(VendorTest, UnlockReadsTheFirmwareBlockOutsideBootRom) {
+// The default bridge runs its boot ROM (raw boot mode 0).
+TEST_F(VendorTest, UnlockReadsTheRomOrGoldenBlockInBootRom) {
   host().clear();
   testing::internal::CaptureStdout();
   EXPECT_EQ(usb.fw_write_unlock(device()), 0);
   testing::internal::GetCapturedStdout();
   const RecordedRequest& read = host().requests().back();
   EXPECT_EQ(read.cdb[4], cmd::kMemRead);
-  EXPECT_EQ(le::get32(read.cdb.data() + 8), kUnlockBlockFirmware.address);
-  EXPECT_EQ(read.length, kUnlockBlockFirmware.length);
+  EXPECT_EQ(le::get32(read.cdb.data() + 8), kUnlockBlockRomOrGolden.address);
+  EXPECT_EQ(read.length, kUnlockBlockRomOrGolden.length);
 }
 
 class BridgeVariantTest : public SimBridgeTest {};

@@ -136,8 +136,9 @@ TEST(DefaultBench, FourBridgesOfMixedModels) {
   ASSERT_EQ(configs.size(), 4u);
   const char* revisions[] = {"1.00", "2.02", "1.01", "2.01"};
   const uint32_t buffers[] = {0x10000, 0x8000, 0x4000, 0x10000};
+  const int models[] = {2, 7, 18, 23};
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(configs[i].modelId, int(i));
+    EXPECT_EQ(configs[i].modelId, models[i]);
     EXPECT_EQ(configs[i].productRevision, revisions[i]);
     EXPECT_EQ(configs[i].maxBufSize, buffers[i]);
     EXPECT_EQ(configs[i].peripheralType, 0);

@@ -55,7 +55,7 @@ TEST_F(BridgeMemory, ParameterWindowRoundTrip) {
 }
 
 TEST_F(BridgeMemory, UnlockBlocksReadTheSameEveryTime) {
-  for (const protocol::MemBlock& block : {protocol::kUnlockBlockRom, protocol::kUnlockBlockFirmware}) {
+  for (const protocol::MemBlock& block : {protocol::kUnlockBlockFlash, protocol::kUnlockBlockRomOrGolden}) {
     const auto first = read(block.address, block.length);
     EXPECT_EQ(read(block.address, block.length), first);
   }

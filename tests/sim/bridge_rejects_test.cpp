@@ -63,7 +63,7 @@ const RejectCase kCases[] = {
      }},
     {"memory write to an unlock block", sim::kAscInvalidFieldInCdb,
      [](sim::Bridge& b) {
-       return writeMemory(b, protocol::kUnlockBlockRom.address & ~0xFFFu, pattern(4096, 1));
+       return writeMemory(b, protocol::kUnlockBlockFlash.address & ~0xFFFu, pattern(4096, 1));
      }},
     {"memory read outside known memory", sim::kAscInvalidFieldInCdb,
      [](sim::Bridge& b) { return readBytes(b, cmd::kMemRead, 0x10000000, 16); }},

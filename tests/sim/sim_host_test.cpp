@@ -168,7 +168,7 @@ TEST_F(SimHostState, StateSurvivesTheHost) {
   auto host = platform::createSimHost(stateDirOptions(dir_), &error);
   ASSERT_TRUE(host) << error;
   EXPECT_EQ(host->bridge(3).paramWindow()[0], 0x42);
-  EXPECT_EQ(host->bridge(0).paramWindow()[0], 0);
+  EXPECT_NE(host->bridge(0).paramWindow()[0], 0x42);  // the other bridges keep their own
   host->bridge(0).paramWindow()[0] = 0x43;
   EXPECT_EQ(host->saveState(), platform::kErrorSuccess);
 }

@@ -219,8 +219,8 @@ int32_t SptiUsb_p::fw_write_unlock(dHandle& device) {
   uint8_t command[8];
   commandBytes(command, cmd::kBootMode, 0);
   const int32_t modeStatus = read_flash(device, command, 1, &rawMode, cmd_timeout, 1, nullptr);
-  const MemBlock block = (modeStatus == 0 && rawMode == kUnlockRawBootModeRom) ? kUnlockBlockRom
-                                                                               : kUnlockBlockFirmware;
+  const MemBlock block = (modeStatus == 0 && rawMode == kUnlockRawBootModeFlash) ? kUnlockBlockFlash
+                                                                               : kUnlockBlockRomOrGolden;
   std::vector<uint8_t> scratch(block.length);
   const int32_t status = read_mem(device, block.address, scratch.data(), block.length);
   if (status != 0) BL_LOG(LOG_CRITICAL, "Error(%d)", status);

@@ -1,13 +1,17 @@
 #include "bench_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 #include <functional>
 #include <map>
 
 #include "json_field.h"
+#include "sim/firmware_boot.h"
 
 namespace platform {
 namespace {
@@ -146,6 +150,47 @@ bool readAlignmentMask(const JsonField& f, const QJsonValue& v, sim::BridgeConfi
          f.fail("expected 0, 1, 3, 7 or another power of two less one");
 }
 
+bool readBootMode(const JsonField& f, const QJsonValue& v, std::string* mode) {
+  sim::Firmware firmware;
+  if (!v.isString() || !sim::firmwareFromName(v.toString().toStdString(), &firmware))
+    return f.fail("expected \"rom\", \"flash\" or \"golden\"");
+  *mode = v.toString().toStdString();
+  return true;
+}
+
+bool readVersion(const JsonField& f, const QJsonValue& v, std::string* version) {
+  unsigned major = 0, minor = 0, patch = 0;
+  char rest = 0;
+  const std::string text = v.toString().toStdString();
+  if (!v.isString() || std::sscanf(text.c_str(), "%u.%u.%u%c", &major, &minor, &patch, &rest) != 3)
+    return f.fail("expected \"M.m.p\"");
+  *version = text;
+  return true;
+}
+
+bool readImages(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
+  config.imageFiles.clear();
+  return readArray(f, v, [&](const JsonField& element, const QJsonValue& value) {
+    std::string path;
+    if (!element.text(value, 4096, &path)) return false;
+    config.imageFiles.push_back(path);
+    return true;
+  });
+}
+
+const std::map<QString, FieldReader<sim::RestartBehaviour>>& restartFields() {
+  using R = sim::RestartBehaviour;
+  static const std::map<QString, FieldReader<R>> fields = {
+      {"delay_ms", [](auto& f, auto& v, R& r) { return f.number(v, 0, 600000, &r.delayMs); }},
+      {"new_device_number",
+       [](auto& f, auto& v, R& r) { return v.isBool() ? (r.newDeviceNumber = v.toBool(), true) : f.fail("expected true or false"); }},
+      {"never_returns",
+       [](auto& f, auto& v, R& r) { return v.isBool() ? (r.neverReturns = v.toBool(), true) : f.fail("expected true or false"); }},
+      {"comes_back_as", [](auto& f, auto& v, R& r) { return readBootMode(f, v, &r.comesBackAs); }},
+  };
+  return fields;
+}
+
 const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
   using C = sim::BridgeConfig;
   static const std::map<QString, FieldReader<C>> fields = {
@@ -167,6 +212,14 @@ const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
       {"rejected_commands", readRejected},
       {"faults", readFaults},
       {"seed", [](auto& f, auto& v, C& c) { return f.number(v, 0, UINT64_MAX, &c.seed); }},
+      {"ic_id", [](auto& f, auto& v, C& c) { return f.number(v, 0, UINT32_MAX, &c.icId); }},
+      {"track_id", [](auto& f, auto& v, C& c) { return f.number(v, 0, UINT32_MAX, &c.trackId); }},
+      {"boot_mode", [](auto& f, auto& v, C& c) { return readBootMode(f, v, &c.bootMode); }},
+      {"images", readImages},
+      {"fw_version", [](auto& f, auto& v, C& c) { return readVersion(f, v, &c.fwVersion); }},
+      {"fw_date", [](auto& f, auto& v, C& c) { return f.number(v, 0, 99999999, &c.fwDate); }},
+      {"restart",
+       [](auto& f, auto& v, C& c) { return readObject(f, v, restartFields(), &c.restart); }},
       {"opal", readOpal},
   };
   return fields;
@@ -205,6 +258,16 @@ bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* brid
   const std::map<QString, FieldReader<Top>> fields = {{"bridges", readBridges}};
   Top result;
   if (!readObject(top, document.object(), fields, &result)) return false;
+  // Image files are named relative to the bench file and must be readable.
+  const QDir benchDir = QFileInfo(QString::fromStdString(path)).absoluteDir();
+  for (size_t i = 0; i < result.size(); ++i) {
+    for (std::string& image : result[i].imageFiles) {
+      const QString resolved = benchDir.absoluteFilePath(QString::fromStdString(image));
+      if (!QFileInfo(resolved).isReadable())
+        return top.child("bridges").element(int(i)).child("images").fail("cannot read " + image);
+      image = resolved.toStdString();
+    }
+  }
   *bridges = std::move(result);
   return true;
 }

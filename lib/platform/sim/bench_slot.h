@@ -2,6 +2,7 @@
 // command at a time reach it, and the disk it appears as.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,13 @@ struct BenchSlot {
   std::mutex mutex;
   uint32_t deviceNumber;
   std::string path;
+
+  // A restarted bridge is away from the bench until `returnsAt` (for good
+  // when its configuration says it never returns). Each return is a new
+  // device: handles opened before it fail. Guarded by `mutex`.
+  bool away = false;
+  std::chrono::steady_clock::time_point returnsAt;
+  uint32_t generation = 0;
 };
 
 using Bench = std::vector<std::unique_ptr<BenchSlot>>;

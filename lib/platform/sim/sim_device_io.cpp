@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bench_restart.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -20,20 +21,42 @@ bool toDirection(uint8_t dataIn, sim::Direction* out) {
 
 SimDeviceIo::SimDeviceIo(Bench& bench) : bench_(bench) {}
 
-BenchSlot* SimDeviceIo::slotOf(NativeHandle handle) {
-  std::lock_guard<std::mutex> lock(handlesMutex_);
-  const auto it = handles_.find(handle);
-  return it == handles_.end() ? nullptr : it->second;
+BenchSlot* SimDeviceIo::slotOf(NativeHandle handle, int32_t* status) {
+  OpenHandle open{};
+  {
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    const auto it = handles_.find(handle);
+    if (it == handles_.end()) {
+      *status = kErrorInvalidHandle;
+      return nullptr;
+    }
+    open = it->second;
+  }
+  std::lock_guard<std::mutex> lock(open.slot->mutex);
+  if (open.slot->away || open.slot->generation != open.generation) {
+    *status = kErrorDeviceNotConnected;
+    return nullptr;
+  }
+  return open.slot;
 }
 
 int32_t SimDeviceIo::open(const std::string& path, NativeHandle* handle) {
-  const auto slot = std::find_if(bench_.begin(), bench_.end(),
-                                 [&](const auto& s) { return s->path == path; });
-  if (slot == bench_.end()) return kErrorFileNotFound;
+  bringBackReturned(bench_);
+  BenchSlot* found = nullptr;
+  uint32_t generation = 0;
+  for (const auto& slot : bench_) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (!slot->away && slot->path == path) {
+      found = slot.get();
+      generation = slot->generation;
+      break;
+    }
+  }
+  if (!found) return kErrorFileNotFound;
   std::lock_guard<std::mutex> lock(handlesMutex_);
   *handle = nextHandle_;
   nextHandle_ += 4;
-  handles_[*handle] = slot->get();
+  handles_[*handle] = {found, generation};
   return kErrorSuccess;
 }
 
@@ -43,8 +66,9 @@ int32_t SimDeviceIo::close(NativeHandle handle) {
 }
 
 int32_t SimDeviceIo::queryAdapter(NativeHandle handle, AdapterProperties* out) {
-  BenchSlot* slot = slotOf(handle);
-  if (!slot) return kErrorInvalidHandle;
+  int32_t status = 0;
+  BenchSlot* slot = slotOf(handle, &status);
+  if (!slot) return status;
   out->alignmentMask = slot->bridge.config().alignmentMask;
   out->srbType = slot->bridge.config().srbType;
   return kErrorSuccess;
@@ -52,8 +76,9 @@ int32_t SimDeviceIo::queryAdapter(NativeHandle handle, AdapterProperties* out) {
 
 int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data,
                           PassThroughForm form) {
-  BenchSlot* slot = slotOf(handle);
-  if (!slot) return kErrorInvalidHandle;
+  int32_t status = 0;
+  BenchSlot* slot = slotOf(handle, &status);
+  if (!slot) return status;
   sim::Direction direction;
   if (!toDirection(spt.dataIn, &direction) || spt.cdbLength > kMaxCdbLength ||
       (spt.dataTransferLength > 0 && data == nullptr))
@@ -66,8 +91,10 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
     return kErrorInvalidParameter;
 
   std::lock_guard<std::mutex> lock(slot->mutex);
+  if (slot->away) return kErrorDeviceNotConnected;
   const sim::Reply reply =
       slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength);
+  takeOffIfRestarting(*slot);
   if (reply.transportError != 0) return reply.transportError;
   spt.scsiStatus = reply.status;
   std::copy(reply.sense.begin(), reply.sense.end(), spt.sense);
@@ -84,8 +111,10 @@ int32_t SimDeviceIo::sendDirect(NativeHandle handle, ScsiPassThroughDirect& requ
 }
 
 int32_t SimDeviceIo::deviceNumber(NativeHandle handle, DeviceNumber* out) {
-  BenchSlot* slot = slotOf(handle);
-  if (!slot) return kErrorInvalidHandle;
+  int32_t status = 0;
+  BenchSlot* slot = slotOf(handle, &status);
+  if (!slot) return status;
+  std::lock_guard<std::mutex> lock(slot->mutex);
   out->deviceType = kDiskDeviceType;
   out->deviceNumber = slot->deviceNumber;
   return kErrorSuccess;

@@ -22,12 +22,18 @@ class SimDeviceIo : public DeviceIo {
   int32_t deviceNumber(NativeHandle handle, DeviceNumber* out) override;
 
  private:
-  BenchSlot* slotOf(NativeHandle handle);
+  struct OpenHandle {
+    BenchSlot* slot;
+    uint32_t generation;  // the slot's generation when it was opened
+  };
+  // The slot of an open handle, or null (and *status) when the handle is
+  // unknown or its device has left the bench since it was opened.
+  BenchSlot* slotOf(NativeHandle handle, int32_t* status);
   int32_t send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data, PassThroughForm form);
 
   Bench& bench_;
   std::mutex handlesMutex_;
-  std::map<NativeHandle, BenchSlot*> handles_;
+  std::map<NativeHandle, OpenHandle> handles_;
   NativeHandle nextHandle_ = 0x100;
 };
 

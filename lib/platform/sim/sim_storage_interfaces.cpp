@@ -1,12 +1,19 @@
 #include "sim_storage_interfaces.h"
 
+#include <algorithm>
+
+#include "bench_restart.h"
+
 namespace platform {
 
-SimStorageInterfaces::SimStorageInterfaces(const Bench& bench) : bench_(bench) {}
+SimStorageInterfaces::SimStorageInterfaces(Bench& bench) : bench_(bench) {}
 
 std::vector<StorageInterface> SimStorageInterfaces::present() {
+  bringBackReturned(bench_);
   std::vector<StorageInterface> result;
   for (const auto& slot : bench_) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (slot->away) continue;
     StorageInterface disk;
     disk.path = slot->path;
     disk.deviceType = kDiskDeviceType;
@@ -14,6 +21,9 @@ std::vector<StorageInterface> SimStorageInterfaces::present() {
     disk.usb = true;
     result.push_back(disk);
   }
+  // Ordered by device number; a bridge that came back may have a new one.
+  std::sort(result.begin(), result.end(),
+            [](const StorageInterface& a, const StorageInterface& b) { return a.deviceNumber < b.deviceNumber; });
   return result;
 }
 

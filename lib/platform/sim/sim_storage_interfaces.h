@@ -1,4 +1,5 @@
-// The storage interfaces of the simulated bench: one USB disk per bridge.
+// The storage interfaces of the simulated bench: one USB disk per bridge
+// that is on the bench (a restarting bridge is away for a while).
 #pragma once
 
 #include "bench_slot.h"
@@ -8,11 +9,11 @@ namespace platform {
 
 class SimStorageInterfaces : public StorageInterfaces {
  public:
-  explicit SimStorageInterfaces(const Bench& bench);
+  explicit SimStorageInterfaces(Bench& bench);
   std::vector<StorageInterface> present() override;
 
  private:
-  const Bench& bench_;
+  Bench& bench_;
 };
 
 }  // namespace platform

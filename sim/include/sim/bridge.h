@@ -10,6 +10,7 @@
 
 #include "sim/bridge_config.h"
 #include "sim/opal_drive.h"
+#include "sim/firmware_boot.h"
 #include "sim/scsi.h"
 
 namespace sim {
@@ -54,6 +55,18 @@ class Bridge {
   void writeRegister(uint32_t address, uint32_t value);
   uint32_t miscRegBase() const;
   OpalDrive& opalDrive();
+  std::vector<uint8_t>& efuse();  // 256 bytes
+  // The firmware running now.
+  Firmware firmware() const;
+
+  // True once after the restart command arrived: the host then takes the
+  // bridge off the bench (config().restart says for how long) and calls
+  // restart() when it comes back.
+  bool takeRestartRequest();
+  // Starts again as after a reset: the boot block and the images in flash
+  // choose the firmware (config().restart.comesBackAs overrides it), and
+  // bit 0 of scratch register 14 puts the link on USB 2.0.
+  void restart();
 
   // Mutable state (flash, parameter window, registers, ...) as files in
   // `dir`. load returns false with *error when a file is unreadable or of

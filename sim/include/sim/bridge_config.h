@@ -27,6 +27,15 @@ struct FaultSpec {
   int count = 1;             // matching requests it hits; -1 for ever
 };
 
+// What a restart does besides rebooting: the bridge leaves the bench and
+// comes back after a delay, possibly as another disk number.
+struct RestartBehaviour {
+  uint32_t delayMs = 0;             // time away from the bench
+  bool newDeviceNumber = false;     // comes back under the next free disk number
+  bool neverReturns = false;        // fault: stays away
+  std::string comesBackAs;          // fault: "rom", "flash" or "golden" whatever it selected; empty: as selected
+};
+
 struct BridgeConfig {
   std::string name;               // free text for people
   int modelId = 0;                // row of the chip model table
@@ -42,11 +51,25 @@ struct BridgeConfig {
   std::set<uint8_t> rejectedCommands;  // vendor command codes this firmware rejects
   std::vector<FaultSpec> faults;
   uint64_t seed = 1;              // fault injection randomness
+
+  // Identity and firmware at power-up.
+  uint32_t icId = 0;              // eFuse IC identifier; 0: derived from the name and model
+  uint32_t trackId = 0;           // track identifier register (0: none yet)
+  std::string bootMode = "rom";  // what it starts: "rom", "flash" or "golden"
+  // Images placed in flash by their regions. Empty with bootMode "flash" or
+  // "golden": a normal image of fwVersion for the model's chip is generated
+  // at flash offset 0 (and a golden one in the upper half of the flash for
+  // "golden"). Empty with "rom": the flash stays erased.
+  std::vector<std::string> imageFiles;
+  std::string fwVersion = "1.0.0";
+  uint32_t fwDate = 20240101;
+  RestartBehaviour restart;
   OpalDriveConfig opal;           // the drive behind the bridge (no Opal by default)
 };
 
 // Field-by-field equality (bench files against the built-in bench).
 bool operator==(const FaultSpec& a, const FaultSpec& b);
+bool operator==(const RestartBehaviour& a, const RestartBehaviour& b);
 bool operator==(const BridgeConfig& a, const BridgeConfig& b);
 inline bool operator!=(const FaultSpec& a, const FaultSpec& b) { return !(a == b); }
 inline bool operator!=(const BridgeConfig& a, const BridgeConfig& b) { return !(a == b); }

@@ -8,6 +8,9 @@
 #include <map>
 
 #include "bridge/dhandle.h"
+#include "bridge/fw_signature.h"
+#include "bridge/fw_version_record.h"
+#include "bridge/ic_series.h"
 #include "bridge/scsi_transport.h"
 
 class SptiUsb_p {
@@ -69,4 +72,37 @@ class SptiUsb_p {
   [[nodiscard]] int32_t get_fw_dbgvars(dHandle& device, uint8_t* buffer /* 116 bytes */);
   [[nodiscard]] int32_t read_flash_id(dHandle& device, uint8_t id[4]);
   [[nodiscard]] int32_t fw_write_unlock(dHandle& device);
+
+  // --- Identification: chip model, firmware, boot mode, link ---
+
+  // Version record (command 0xA5, status ignored: fails only when the
+  // transport cannot send).
+  [[nodiscard]] int32_t get_fw_ver(dHandle& device, FwVersionRecord* record);
+  // Boot mode (command 0xA6, status ignored); any raw value but 1 and 2,
+  // and a failed transfer, give BOOT_ROM. Always 0.
+  int32_t get_boot(dHandle& device, int32_t* mode);
+  // Speed from the USB 3 link state register; *speed is 0 on failure.
+  [[nodiscard]] int32_t get_usb3_lnkspeed(dHandle& device, int32_t* speed);
+  // INQUIRY peripheral type 5: the bridge presents a CD-ROM drive.
+  bool is_cdrom_mode(dHandle& device);
+  // INQUIRY product revision is one of the family's six.
+  bool is_target(dHandle& device);
+  // Reads the identification registers and matches the model table: 0 and
+  // the model; -2 and the empty model when no row matches; -1 when a read
+  // failed.
+  [[nodiscard]] int32_t get_icnode(dHandle& device, IcModel* model);
+  // True when get_icnode gave 0; *series holds the model or the empty one.
+  bool check_icseries(dHandle& device, ICSeries* series);
+  [[nodiscard]] int32_t read_hwid(dHandle& device, uint32_t* value);
+  [[nodiscard]] int32_t read_intID(dHandle& device, uint32_t* value);
+  [[nodiscard]] int32_t read_pkgtype(dHandle& device, uint32_t* value);
+  [[nodiscard]] int32_t hwdma_is_enabled(dHandle& device, uint8_t* flag);
+  [[nodiscard]] int32_t hwdma_set_enable(dHandle& device, uint8_t wanted);
+
+  // --- Boot block ---
+
+  // Writes the boot signature block (the first `length` bytes of the
+  // parameter window, keeping the configuration page), or sends the
+  // boot-ROM request when the block carries the ROM request marker.
+  [[nodiscard]] int32_t write_fwsig(dHandle& device, const FwSignature& block, uint32_t length);
 };

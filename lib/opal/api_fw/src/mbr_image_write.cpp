@@ -7,7 +7,6 @@
 #include "bridge/log.h"
 #include "bridge/spti_usb_p.h"
 #include "opal/opal_sed.h"
-#include "protocol/vendor_protocol.h"
 
 namespace fs = std::filesystem;
 
@@ -73,8 +72,7 @@ int32_t write_mbr_image(dHandle& device, const std::string& path, const MbrWrite
 
   // Hardware DMA must be off while the firmware talks to the drive.
   SptiUsb_p usb;
-  uint8_t dmaOff = 0;
-  status = usb.vendor_write(device, protocol::cmd::kHwDmaWrite, 0, &dmaOff, 1);
+  status = usb.hwdma_set_enable(device, 0);
   if (status != 0) return failWith(error, status, "Stop hw dma failed.");
 
   const uint32_t total = static_cast<uint32_t>(stamp.size);

@@ -2,6 +2,7 @@
 // configuration page. Read and write them with these, never by casting.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace le {
@@ -24,6 +25,17 @@ inline void put32(uint8_t* p, uint32_t v) {
 inline void put64(uint8_t* p, uint64_t v) {
   put32(p, static_cast<uint32_t>(v));
   put32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// Fields of 1 to 8 bytes (the configuration page's numbers): zero-extended on
+// reading; on writing the low `width` bytes of `v`.
+inline uint64_t getN(const uint8_t* p, size_t width) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < width && i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+inline void putN(uint8_t* p, size_t width, uint64_t v) {
+  for (size_t i = 0; i < width; ++i) p[i] = i < 8 ? static_cast<uint8_t>(v >> (8 * i)) : 0;
 }
 
 }  // namespace le

@@ -74,8 +74,10 @@ struct MemBlock {
   uint32_t address;
   uint32_t length;
 };
-constexpr uint8_t kUnlockRawBootModeRom = 1;
-constexpr MemBlock kUnlockBlockRom{0xAC00F000, 16};
-constexpr MemBlock kUnlockBlockFirmware{0xAC00F800, 16};
+// Raw boot mode 1 is the normal firmware in flash (the boot mode command
+// answers 1 normal, 2 golden, anything else boot ROM).
+constexpr uint8_t kUnlockRawBootModeFlash = 1;
+constexpr MemBlock kUnlockBlockFlash{0xAC00F000, 16};
+constexpr MemBlock kUnlockBlockRomOrGolden{0xAC00F800, 16};
 
 }  // namespace protocol

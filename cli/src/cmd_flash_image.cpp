@@ -1,0 +1,56 @@
+// `flash-image FILE`: writes a whole firmware image into the bridge's flash.
+#include <ostream>
+
+#include "args.h"
+#include "bridge/fw_version_text.h"
+#include "bridge/spti_usb.h"
+#include "bridge/sptiupdate.h"
+#include "bridge/sptiupdate_p.h"
+#include "command.h"
+#include "image_fit.h"
+
+namespace cli {
+namespace {
+
+int runFlashImage(CliContext& ctx) {
+  ParsedArgs args;
+  std::string error;
+  if (!parseArgs(ctx.args(), {}, {}, &args, &error)) return ctx.usage(error);
+  if (args.positional.size() != 1) return ctx.usage("flash-image takes one FILE");
+  const std::string& image = args.positional[0];
+  dHandle& device = ctx.device();
+
+  int32_t target = 0;
+  if (!checkImageFitsBridge(device, image, &target, &error)) return ctx.fail(error);
+  SptiUsb usb;
+  if (usb.fw_write_unlock(device) != 0) return ctx.fail("Fw unlock failed.");
+
+  SptiUpdate update;
+  int lastPercent = -1;
+  const int32_t status = update.write_fw_image(
+      device, image,
+      [&](uint64_t done, uint64_t total) {
+        const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+        if (percent == lastPercent) return;
+        lastPercent = percent;
+        ctx.out() << "\rwriting " << image << ": " << percent << "% (" << done << " of " << total
+                  << " bytes)" << std::flush;
+      },
+      &error);
+  if (lastPercent >= 0) ctx.out() << "\n";
+  if (status != 0) return ctx.fail(error);
+  FwVersionRecord version;
+  (void)SptiUpdate_p::get_fw_ver_from_bin(image, &version);
+  ctx.out() << "wrote " << image << " (" << bootModeName(target) << " image, version "
+            << fwVersionText(version) << ")\n";
+  return kExitOk;
+}
+
+const CommandRegistrar kFlashImage{{"flash-image", "FILE",
+                                    "Writes a firmware image into the flash (checked first: "
+                                    "signature, CRC, regions, chip), from its end to its start, "
+                                    "keeping the configuration page. Boot it with `boot`.",
+                                    CommandNeeds::Device, runFlashImage}};
+
+}  // namespace
+}  // namespace cli

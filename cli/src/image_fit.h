@@ -1,0 +1,18 @@
+// Whether a firmware image may go to the opened bridge, checked before
+// anything is written to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bridge/dhandle.h"
+
+namespace cli {
+
+// The image's boot target (BOOT_FLASH or BOOT_GOLDEN) in *target, or false
+// with a one-line *error naming the file: unreadable, unknown magic, or not
+// for this bridge's chip (an unidentified chip accepts every image).
+bool checkImageFitsBridge(dHandle& device, const std::string& image, int32_t* target,
+                          std::string* error);
+
+}  // namespace cli

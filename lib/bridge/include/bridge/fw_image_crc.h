@@ -1,0 +1,16 @@
+// The CRC check of a firmware image: the standard CRC-32 (zlib's crc32) of
+// the signature's checked range, computed in 4096-byte pieces through one
+// fixed buffer whatever the image size.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct ImageCrcResult {
+  uint32_t crc = 0;
+  uint32_t bytesRead = 0;  // below the range length when the file ends inside it
+};
+
+// CRC of `length` bytes of `file` from `offset`, as far as the file goes.
+ImageCrcResult crcOfFileRange(std::FILE* file, uint32_t offset, uint32_t length);
+

@@ -1,0 +1,30 @@
+// The parameter book as the production workflow sees it: encode the
+// configuration page for a device and report the serial it received.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class PG_p;
+
+class PG {
+ public:
+  PG();
+  ~PG();
+  PG(const PG&) = delete;
+  PG& operator=(const PG&) = delete;
+
+  // See PG_p::PGParam_Encode_Buf.
+  [[nodiscard]] int PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32_t size,
+                                       uint32_t major, uint32_t minor, uint32_t patch);
+
+  // Advances the SERIAL counter in the .cfg (PG_p::write_inc_serial_str).
+  [[nodiscard]] int write_inc_serial_str(const std::string& cfgPath, int32_t increment);
+
+  // The SERIAL text of the last encoding ("n/a" without one).
+  std::string get_serial_text() const;
+
+ private:
+  std::unique_ptr<PG_p> d;
+};

@@ -1,0 +1,95 @@
+// Writing a whole firmware image: checked first, then written from its end
+// towards its start by regions, in transfers of the firmware's buffer size,
+// with the configuration page saved before and restored after. The image's
+// start, where its signature block lies, is written last, so a write that
+// stops halfway leaves the old start in place.
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "bridge/fw_image_check.h"
+#include "bridge/fw_image_info.h"
+#include "bridge/image_regions.h"
+#include "bridge/log.h"
+#include "bridge/sptiupdate.h"
+#include "bridge/sptiupdate_p.h"
+#include "bridge/text_format.h"
+#include "protocol/vendor_protocol.h"
+
+namespace {
+
+constexpr uint32_t kWriteRetries = 3;
+
+struct Piece {
+  uint32_t offset;
+  uint32_t length;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+int32_t SptiUpdate::write_fw_image(dHandle& device, const std::string& image,
+                                   const Progress& progress, std::string* error) {
+  const char* bin = image.c_str();
+  try {
+    if (device.is_invalid()) throw std::runtime_error("Invalid dHandle.");
+    const int64_t total = get_bin_size(image);
+    if (total < 0 || total > 0xFFFFFFFF)
+      throw std::runtime_error(textf("Unable to open binfile for read. bin = %s", bin));
+    // A damaged image must never reach the device.
+    if (load_fwsig(image) != 0)
+      throw std::runtime_error(textf("Image signature or CRC check failed. bin = %s", bin));
+    const std::string layout = fwImageLayoutProblem(d->fwsig, total);
+    if (!layout.empty())
+      throw std::runtime_error(textf("Invalid image layout: %s. bin = %s", layout.c_str(), bin));
+
+    uint32_t maxBuf = protocol::kPageSize;
+    (void)d->get_fw_max_bufSize(device, &maxBuf);  // 4096..65536 whatever its status
+
+    // Every piece is cut and mapped before the first byte is written.
+    std::vector<Piece> pieces;
+    for (uint32_t remaining = static_cast<uint32_t>(total); remaining > 0;) {
+      const uint32_t length = next_chunk(remaining, static_cast<uint32_t>(total), maxBuf, true, true);
+      if (length == 0)
+        throw std::runtime_error(textf(
+            "Image regions do not reach offset 0 (0x%x bytes before them). bin = %s", remaining, bin));
+      remaining -= length;
+      uint32_t flashOffset = 0;
+      if (!mapImagePiece(d->fwsig, remaining, length, &flashOffset))
+        throw std::runtime_error(
+            textf("Invalid range. (offset 0x%x, length 0x%x) bin = %s", remaining, length, bin));
+      pieces.push_back({remaining, length});
+    }
+
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(bin, "rb"));
+    if (!file) throw std::runtime_error(textf("Unable to open binfile for read. bin = %s", bin));
+
+    uint8_t confPage[protocol::kConfPageSize];
+    if (d->read_conf_page(device, confPage, sizeof confPage) != 0)
+      throw std::runtime_error("Preserve old pg part failed.");
+
+    std::vector<uint8_t> buffer(maxBuf);
+    uint64_t done = 0;
+    for (const Piece& piece : pieces) {
+      if (std::fseek(file.get(), static_cast<long>(piece.offset), SEEK_SET) != 0 ||
+          std::fread(buffer.data(), 1, piece.length, file.get()) != piece.length)
+        throw std::runtime_error("bin file read error");
+      if (write_flash(device, piece.offset, buffer.data(), piece.length, maxBuf, kWriteRetries) != 0)
+        throw std::runtime_error("Exceed write retry times.");
+      done += piece.length;
+      if (progress) progress(done, static_cast<uint64_t>(total));
+    }
+
+    if (d->write_conf_page(device, confPage, sizeof confPage) != 0)
+      throw std::runtime_error("Restore old pg part failed.");
+  } catch (const std::exception& e) {
+    BL_LOG(LOG_CRITICAL, "FwUpdate fail! %s", e.what());
+    if (error) *error = e.what();
+    return -1;
+  }
+  return 0;
+}

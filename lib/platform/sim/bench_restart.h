@@ -1,0 +1,18 @@
+// A restarting bridge leaves the bench and comes back after the delay its
+// configuration gives, as a new device (possibly under a new disk number),
+// running whatever its boot block now selects.
+#pragma once
+
+#include "bench_slot.h"
+
+namespace platform {
+
+// Takes the slot's bridge off the bench when its last command asked for a
+// restart. Call with slot.mutex held.
+void takeOffIfRestarting(BenchSlot& slot);
+
+// Brings back every bridge whose time away has passed. Takes each slot's
+// mutex in turn; call without holding any.
+void bringBackReturned(Bench& bench);
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// .cfg texts that tests build pages from.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// Every one of the 49 keys with a value at its largest: counted lists with
+// as many entries as fit (U2PHY 127, U3PHY 85), fixed lists and strings
+// longer than their size, numbers of all ones. The serial carries counter
+// markers ("SN...+0x00ff"). The page takes 851 bytes.
+std::string allKeysCfgText();
+
+}  // namespace testsupport
