@@ -74,6 +74,21 @@ TEST(OpalBridge, BridgeWithoutOpalOrWithBadFramingRejectsTheCall) {
   EXPECT_EQ(reply.sense[2], sim::kSenseIllegalRequest);
 }
 
+TEST(OpalBridge, RestartEndsTheLockOut) {
+  sim::BridgeConfig config = opalBridge();
+  config.opal.tryLimit = 1;
+  sim::Bridge bridge(config);
+  std::vector<uint8_t> wrong(op::len::kCheckPwd, 0);
+  wrong[op::kAuthLengthByte] = 1;
+  EXPECT_EQ(opalCall(bridge, op::fn::kCheckPwd, wrong, false).sense[13], op::status::kNotAuthorized);
+  std::vector<uint8_t> right(op::len::kCheckPwd, 0);
+  right[op::kAuthLengthByte] = 11;
+  std::copy_n("BRIDGE-MSID", 11, right.begin() + op::kAuthBytes);
+  EXPECT_EQ(opalCall(bridge, op::fn::kCheckPwd, right, false).sense[13], op::status::kAuthorityLockedOut);
+  bridge.restart();
+  EXPECT_EQ(opalCall(bridge, op::fn::kCheckPwd, right, false).status, sim::kStatusGood);
+}
+
 class OpalBridgeState : public ::testing::Test {
  protected:
   // Owned with the MSID, Locking SP active, MBR enabled, 3 bytes in the table.
