@@ -8,6 +8,7 @@
 #include "bridge/sptiupdate_p.h"
 #include "command.h"
 #include "image_fit.h"
+#include "progress_line.h"
 
 namespace cli {
 namespace {
@@ -26,18 +27,12 @@ int runFlashImage(CliContext& ctx) {
   if (usb.fw_write_unlock(device) != 0) return ctx.fail("Fw unlock failed.");
 
   SptiUpdate update;
-  int lastPercent = -1;
-  const int32_t status = update.write_fw_image(
-      device, image,
-      [&](uint64_t done, uint64_t total) {
-        const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-        if (percent == lastPercent) return;
-        lastPercent = percent;
-        ctx.out() << "\rwriting " << image << ": " << percent << "% (" << done << " of " << total
-                  << " bytes)" << std::flush;
-      },
-      &error);
-  if (lastPercent >= 0) ctx.out() << "\n";
+  int32_t status = 0;
+  {
+    ProgressLine progress(ctx.out(), "writing " + image);
+    status = update.write_fw_image(
+        device, image, [&](uint64_t done, uint64_t total) { progress(done, total); }, &error);
+  }
   if (status != 0) return ctx.fail(error);
   FwVersionRecord version;
   (void)SptiUpdate_p::get_fw_ver_from_bin(image, &version);

@@ -6,6 +6,7 @@
 #include "opal/mbr_image_write.h"
 #include "opal/opal_method_status.h"
 #include "opal/opal_sed.h"
+#include "progress_line.h"
 #include "status_text.h"
 
 namespace cli {
@@ -57,34 +58,19 @@ int runOpalCleanMbr(CliContext& ctx) {
   return kExitOk;
 }
 
-// One line per tenth of the image, and the last one.
-class ProgressLines {
- public:
-  explicit ProgressLines(std::ostream& out) : out_(out) {}
-  void operator()(uint64_t written, uint64_t total) {
-    const int tenth = total ? int(written * 10 / total) : 10;
-    if (tenth == lastTenth_) return;
-    lastTenth_ = tenth;
-    out_ << "MBR write: " << written * 100 / total << "% (" << written << " of " << total
-         << " bytes)\n";
-    out_.flush();
-  }
-
- private:
-  std::ostream& out_;
-  int lastTenth_ = -1;
-};
-
 int runOpalWriteMbr(CliContext& ctx) {
   ParsedArgs args;
   std::string error;
   if (!parseArgs(ctx.args(), {}, {}, &args, &error)) return ctx.usage(error);
   if (args.positional.size() != 1) return ctx.usage("opal write-mbr takes FILE");
   const std::string& path = args.positional[0];
-  ProgressLines progress(ctx.out());
-  const int32_t status = write_mbr_image(
-      ctx.device(), path, [&](uint64_t written, uint64_t total) { progress(written, total); },
-      &error);
+  int32_t status = 0;
+  {
+    ProgressLine progress(ctx.out(), "MBR write");
+    status = write_mbr_image(
+        ctx.device(), path, [&](uint64_t written, uint64_t total) { progress(written, total); },
+        &error);
+  }
   if (status != 0) return ctx.fail("write-mbr failed: " + error + "; " + describeOpalStatus(status));
   ctx.out() << "MBR image " << path << " written\n";
   return kExitOk;
