@@ -19,6 +19,20 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openForRead(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
 
+// A file that ends inside the checked range is damaged even when the bytes
+// that exist happen to match.
+bool crcMatches(const FwSignature& sig, const ImageCrcResult& crc) {
+  return crc.crc == sig.crc32() && crc.bytesRead == sig.crc_length();
+}
+
+std::string crcMismatchText(const FwSignature& sig, const ImageCrcResult& crc) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "CRC Error: when reading %u. CRC Error: chkCRCval = %u. CRC Error: fwsig.CRC32 = %u",
+                crc.bytesRead, crc.crc, sig.crc32());
+  return text;
+}
+
 }  // namespace
 
 int32_t SptiUpdate_p::get_fwsig_from_bin(const std::string& image, uint8_t* buffer, uint32_t count,
@@ -36,14 +50,22 @@ int32_t SptiUpdate_p::get_fwsig_from_bin(const std::string& image, uint8_t* buff
   FwSignature sig;
   std::copy(buffer, buffer + std::min<uint32_t>(count, fw::kSignatureSize), sig.bytes.begin());
   const ImageCrcResult crc = crcOfFileRange(file.get(), sig.crc_offset(), sig.crc_length());
-  // A file that ends inside the checked range is damaged even when the
-  // bytes that exist happen to match.
-  if (crc.crc != sig.crc32() || crc.bytesRead != sig.crc_length()) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "CRC Error: when reading %u. CRC Error: chkCRCval = %u. CRC Error: fwsig.CRC32 = %u",
-                  crc.bytesRead, crc.crc, sig.crc32());
-    BL_LOG(LOG_CRITICAL, "%s", text);
+  if (!crcMatches(sig, crc)) {
+    BL_LOG(LOG_CRITICAL, "%s", crcMismatchText(sig, crc).c_str());
+    return -1;
+  }
+  return 0;
+}
+
+int32_t SptiUpdate_p::get_fwsig_from_bytes(const uint8_t* image, size_t size, FwSignature* sig) {
+  if (size < fw::kSignatureSize) {
+    BL_LOG(LOG_CRITICAL, "%s", "Read binfile failed.");
+    return -1;
+  }
+  std::copy(image, image + fw::kSignatureSize, sig->bytes.begin());
+  const ImageCrcResult crc = crcOfBytes(image, size, sig->crc_offset(), sig->crc_length());
+  if (!crcMatches(*sig, crc)) {
+    BL_LOG(LOG_CRITICAL, "%s", crcMismatchText(*sig, crc).c_str());
     return -1;
   }
   return 0;

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr uint32_t kWriteRetries = 3;
+// Far above any flash the family addresses (24-bit offsets); a larger file
+// is not an image and is not read into memory.
+constexpr int64_t kMaxImageSize = 64 << 20;
 
 struct Piece {
   uint32_t offset;
@@ -37,11 +40,20 @@ int32_t SptiUpdate::write_fw_image(dHandle& device, const std::string& image,
   const char* bin = image.c_str();
   try {
     if (device.is_invalid()) throw std::runtime_error("Invalid dHandle.");
+    // The image is read once: the bytes that pass the CRC check are the
+    // bytes written, even if the file changes meanwhile.
     const int64_t total = get_bin_size(image);
-    if (total < 0 || total > 0xFFFFFFFF)
+    if (total < 0 || total > kMaxImageSize)
       throw std::runtime_error(textf("Unable to open binfile for read. bin = %s", bin));
+    std::vector<uint8_t> bytes(static_cast<size_t>(total));
+    {
+      std::unique_ptr<std::FILE, FileCloser> file(std::fopen(bin, "rb"));
+      if (!file || std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+          std::fgetc(file.get()) != EOF)
+        throw std::runtime_error(textf("bin file read error. bin = %s", bin));
+    }
     // A damaged image must never reach the device.
-    if (load_fwsig(image) != 0)
+    if (SptiUpdate_p::get_fwsig_from_bytes(bytes.data(), bytes.size(), &d->fwsig) != 0)
       throw std::runtime_error(textf("Image signature or CRC check failed. bin = %s", bin));
     const std::string layout = fwImageLayoutProblem(d->fwsig, total);
     if (!layout.empty())
@@ -65,20 +77,14 @@ int32_t SptiUpdate::write_fw_image(dHandle& device, const std::string& image,
       pieces.push_back({remaining, length});
     }
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(bin, "rb"));
-    if (!file) throw std::runtime_error(textf("Unable to open binfile for read. bin = %s", bin));
-
     uint8_t confPage[protocol::kConfPageSize];
     if (d->read_conf_page(device, confPage, sizeof confPage) != 0)
       throw std::runtime_error("Preserve old pg part failed.");
 
-    std::vector<uint8_t> buffer(maxBuf);
     uint64_t done = 0;
     for (const Piece& piece : pieces) {
-      if (std::fseek(file.get(), static_cast<long>(piece.offset), SEEK_SET) != 0 ||
-          std::fread(buffer.data(), 1, piece.length, file.get()) != piece.length)
-        throw std::runtime_error("bin file read error");
-      if (write_flash(device, piece.offset, buffer.data(), piece.length, maxBuf, kWriteRetries) != 0)
+      if (write_flash(device, piece.offset, bytes.data() + piece.offset, piece.length, maxBuf,
+                      kWriteRetries) != 0)
         throw std::runtime_error("Exceed write retry times.");
       done += piece.length;
       if (progress) progress(done, static_cast<uint64_t>(total));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 
 struct ImageCrcResult {
@@ -14,3 +15,5 @@ struct ImageCrcResult {
 // CRC of `length` bytes of `file` from `offset`, as far as the file goes.
 ImageCrcResult crcOfFileRange(std::FILE* file, uint32_t offset, uint32_t length);
 
+// The same over an image already in memory (`size` bytes).
+ImageCrcResult crcOfBytes(const uint8_t* data, size_t size, uint32_t offset, uint32_t length);

@@ -20,6 +20,10 @@ class SptiUpdate_p : public virtual SptiUsb_p {
   // must lie wholly in the file. 0 or -1 (logged).
   [[nodiscard]] static int32_t get_fwsig_from_bin(const std::string& image, uint8_t* buffer,
                                                   uint32_t count, bool checkCrc);
+  // The signature block of an image already in memory, into `sig`, with the
+  // same CRC check and messages. 0 or -1 (logged).
+  [[nodiscard]] static int32_t get_fwsig_from_bytes(const uint8_t* image, size_t size,
+                                                    FwSignature* sig);
   // The 20-byte version record at offset 76. 0 or -1 (logged).
   [[nodiscard]] static int32_t get_fw_ver_from_bin(const std::string& image, FwVersionRecord* record);
 
