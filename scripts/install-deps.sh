@@ -7,8 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
-  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev \
+  qtbase5-dev qtbase5-dev-tools \
   libboost-dev zlib1g-dev libssl-dev libudev-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev \
-  exfatprogs ntfs-3g fdisk >/dev/null
+  clang libclang-rt-14-dev >/dev/null
