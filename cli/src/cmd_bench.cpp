@@ -18,6 +18,7 @@ std::string field(const uint8_t* inquiry, int from, int to) {
 }
 
 int runList(CliContext& ctx) {
+  if (!ctx.args().empty()) return ctx.usage("list takes no arguments");
   for (const platform::StorageInterface& disk : platform::host().storage().present()) {
     dHandle device;
     uint8_t inquiry[36] = {};

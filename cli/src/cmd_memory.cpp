@@ -67,10 +67,13 @@ int runWriteMem(CliContext& ctx) {
     if (chunk == 0 || chunk % protocol::kPageSize != 0)
       return ctx.usage("chunk must be a multiple of 4096 up to 65536");
   }
+  // Reading stops one byte past what the address space holds from ADDR.
+  const uint64_t room = 0x100000000ull - address;
   std::vector<uint8_t> data;
-  if (!readWholeFile(args.positional[1], &data, &error)) return ctx.fail(error);
+  const bool read = readWholeFile(args.positional[1], &data, &error, std::min(room, kMaxWholeFileBytes));
+  if (data.size() > room) return ctx.usage("the write runs past the address space");
+  if (!read) return ctx.fail(error);
   if (data.empty()) return ctx.usage(args.positional[1] + " is empty");
-  if (address + data.size() > 0x100000000ull) return ctx.usage("the write runs past the address space");
   SptiUsb usb;
   if (chunk == 0) {
     uint32_t maxBuf = 0;
@@ -79,7 +82,8 @@ int runWriteMem(CliContext& ctx) {
   }
   const int32_t status = usb.write_mem(ctx.device(), static_cast<uint32_t>(address), data.data(),
                                        static_cast<uint32_t>(data.size()), static_cast<uint32_t>(chunk));
-  if (status != 0) return ctx.fail("write-mem of " + args.positional[1] + " failed: " + describeStatus(status));
+  if (status != 0)
+    return ctx.fail("write-mem of " + args.positional[1] + " failed: " + describeWriteStatus(status));
   return kExitOk;
 }
 
@@ -101,12 +105,15 @@ int runConfPageWrite(CliContext& ctx) {
   if (!parseArgs(ctx.args(), {}, {}, &args, &error)) return ctx.usage(error);
   if (args.positional.size() != 1) return ctx.usage("conf-page write takes FILE");
   std::vector<uint8_t> page;
-  if (!readWholeFile(args.positional[0], &page, &error)) return ctx.fail(error);
-  if (page.empty() || page.size() > protocol::kConfPageSize)
-    return ctx.usage(args.positional[0] + " must hold 1 to 2048 bytes, not " + std::to_string(page.size()));
+  const bool read = readWholeFile(args.positional[0], &page, &error, protocol::kConfPageSize);
+  if (page.size() > protocol::kConfPageSize)
+    return ctx.usage(args.positional[0] + " must hold 1 to 2048 bytes, not more");
+  if (!read) return ctx.fail(error);
+  if (page.empty()) return ctx.usage(args.positional[0] + " must hold 1 to 2048 bytes, not 0");
   SptiUsb usb;
   const int32_t status = usb.write_conf_page(ctx.device(), page.data(), static_cast<uint32_t>(page.size()));
-  if (status != 0) return ctx.fail("conf-page write of " + args.positional[0] + " failed: " + describeStatus(status));
+  if (status != 0)
+    return ctx.fail("conf-page write of " + args.positional[0] + " failed: " + describeWriteStatus(status));
   return kExitOk;
 }
 

@@ -20,4 +20,10 @@ std::string describeStatus(int32_t status) {
   return "status " + std::to_string(status) + " (" + text + ")";
 }
 
+std::string describeWriteStatus(int32_t status) {
+  constexpr int32_t kSegmentFailed = 1;
+  if (status == kSegmentFailed) return "status 1 (the write did not complete; see the messages above)";
+  return describeStatus(status);
+}
+
 }  // namespace cli

@@ -92,10 +92,22 @@ TEST(CliDevice, RejectedCommandFailsWithItsStatus) {
   EXPECT_TRUE(run.err.contains("max-buf failed: status 2 (Check condition.)")) << run.err.toStdString();
 }
 
+// A memory write reports a failed segment as such, not as the system's error 1.
+TEST(CliDevice, FailedWriteSaysTheWriteDidNotComplete) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(dir, "bench.json", R"({"bridges": [{"rejected_commands": ["0x11"]}]})");
+  const QString data = writeFile(dir, "data.bin", QByteArray(16, '\x11'));
+  const CliRun run = runCli({"--bench", bench, "write-mem", "0x20000000", data, "--chunk", "4096"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains("data.bin failed: status 1 (the write did not complete; see the messages above)"))
+      << run.err.toStdString();
+}
+
 TEST(CliDevice, BadInputGivesOneLineAndTheRightStatus) {
   QTemporaryDir dir;
   const QString malformed = writeFile(dir, "bad.json", "{\"bridges\": [");
   const QString empty = writeFile(dir, "empty.bin", "");
+  const QString folder = dir.path();
   struct Case {
     QStringList args;
     int exitCode;
@@ -114,6 +126,14 @@ TEST(CliDevice, BadInputGivesOneLineAndTheRightStatus) {
       {{"--sim", "frobnicate"}, 2, "frobnicate"},
       {{"--sim", "--device"}, 2, "--device"},
       {{"--sim", "read-mem", "0", "4", "--out"}, 2, "--out"},
+      {{"--sim", "list", "extra"}, 2, "list takes no arguments"},
+      // A folder or an endless file as FILE: one line, no crash, no hang.
+      {{"--sim", "write-mem", "0x20000000", folder}, 1, "Is a directory"},
+      {{"--sim", "conf-page", "write", folder}, 1, "Is a directory"},
+      {{"--bench", folder, "list"}, 1, "directory"},
+      {{"--sim", "conf-page", "write", "/dev/zero"}, 2, "not more"},
+      {{"--sim", "write-mem", "0xFFFFF000", "/dev/zero"}, 2, "past the address space"},
+      {{"--bench", "/dev/zero", "list"}, 1, "larger than"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli(c.args);

@@ -60,6 +60,20 @@ TEST_F(LinuxDeviceIoTest, MissingPathIsNotFound) {
   }
 }
 
+// A folder, or a path through a file, is no device; the codes say which.
+TEST_F(LinuxDeviceIoTest, FolderOrPathThroughAFileIsRefused) {
+  const std::string file = makeTempFile();
+  const struct {
+    std::string path;
+    int32_t code;
+  } cases[] = {{"/tmp", kErrorAccessDenied}, {file + "/sg0", kErrorPathNotFound}};
+  for (const auto& c : cases) {
+    NativeHandle handle = 1234;
+    EXPECT_EQ(io_.open(c.path, &handle), c.code) << c.path;
+    EXPECT_EQ(handle, kInvalidHandle) << c.path;
+  }
+}
+
 // Not a SCSI device: it opens, but nothing can be sent to it.
 TEST_F(LinuxDeviceIoTest, NonScsiDeviceRefusesRequests) {
   for (const std::string& path : {std::string("/dev/null"), makeTempFile()}) {

@@ -34,6 +34,8 @@ TEST(LinuxErrorMap, OnlyOpenReportsNotFound) {
   EXPECT_EQ(errorFromErrno(ENOENT, ErrnoSource::Open), kErrorFileNotFound);
   EXPECT_EQ(errorFromErrno(EACCES, ErrnoSource::Open), kErrorAccessDenied);
   EXPECT_EQ(errorFromErrno(EBUSY, ErrnoSource::Open), kErrorBusy);
+  EXPECT_EQ(errorFromErrno(ENOTDIR, ErrnoSource::Open), kErrorPathNotFound);
+  EXPECT_EQ(errorFromErrno(EISDIR, ErrnoSource::Open), kErrorAccessDenied);
   EXPECT_EQ(errorFromErrno(ENOENT, ErrnoSource::Request), kErrorGenFailure);
 }
 

@@ -36,6 +36,8 @@ const std::vector<NativeToWin>& errnoTable() {
 const std::vector<NativeToWin>& openErrnoTable() {
   static const std::vector<NativeToWin> table{
       {ENOENT, kErrorFileNotFound},
+      {ENOTDIR, kErrorPathNotFound},   // a part of the path is not a folder
+      {EISDIR, kErrorAccessDenied},    // a folder is no device, as on Windows
   };
   return table;
 }

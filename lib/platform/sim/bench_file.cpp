@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kMaxFlashSize = 256u << 20;  // keeps the flash window inside 32-bit space
 constexpr uint32_t kMaxBufferLimit = 16u << 20;
 constexpr uint32_t kMaxShadowSize = 1u << 30;  // the table lives in memory as far as it is written
+constexpr int kMaxBenchFileBytes = 16 << 20;    // far above any bench
 
 template <typename Record>
 using FieldReader = std::function<bool(const JsonField&, const QJsonValue&, Record&)>;
@@ -243,8 +244,23 @@ bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* brid
     *error = path + ": cannot open: " + file.errorString().toStdString();
     return false;
   }
+  // Read in pieces up to a limit: a device file such as /dev/zero never ends.
+  QByteArray content;
+  while (content.size() <= kMaxBenchFileBytes) {
+    const QByteArray piece = file.read(kMaxBenchFileBytes + 1 - content.size());
+    if (piece.isEmpty()) break;
+    content += piece;
+  }
+  if (file.error() != QFileDevice::NoError) {
+    *error = path + ": cannot read: " + file.errorString().toStdString();
+    return false;
+  }
+  if (content.size() > kMaxBenchFileBytes) {
+    *error = path + ": larger than " + std::to_string(kMaxBenchFileBytes) + " bytes";
+    return false;
+  }
   QJsonParseError parseError;
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+  const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
     *error = path + ": position " + std::to_string(parseError.offset) + ": " +
              parseError.errorString().toStdString();
