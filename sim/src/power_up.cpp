@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "protocol/boot_protocol.h"
 #include "protocol/chip_models.h"
@@ -37,11 +36,17 @@ std::vector<uint8_t> generatedImage(const BridgeConfig& config, bool golden, uin
   return fw::buildImage(recipe, fw::patternPayload(kGeneratedPayload, recipe.major * 7 + golden));
 }
 
-bool readImage(const std::string& path, std::vector<uint8_t>* image) {
-  std::ifstream in(path, std::ios::binary);
+// An image larger than the flash cannot be placed, so it is not read at all
+// (nor is a folder or a device file that never ends).
+bool readImage(const std::string& path, uint32_t flashSize, std::vector<uint8_t>* image) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  image->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || size > std::streamoff{flashSize}) return false;
+  image->resize(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(image->data()), size);
+  return in.gcount() == size;
 }
 
 }  // namespace
@@ -75,7 +80,7 @@ void installStartImages(BridgeState& state) {
   } else {
     for (const std::string& path : config.imageFiles) {
       std::vector<uint8_t> image;
-      if (readImage(path, &image)) images.push_back(std::move(image));
+      if (readImage(path, config.flashSize, &image)) images.push_back(std::move(image));
     }
   }
   Firmware wanted = Firmware::Rom;

@@ -112,6 +112,9 @@ TEST_F(BenchFile, MalformedInputsGiveOneLineNamingFileAndKey) {
       {R"({"bridges": [{"faults": [{"kind": "status", "count": -2}]}]})", "bridges[0].faults[0].count: expected an integer"},
       {R"({"bridges": [{"faults": [{"kind": "status", "when": 1}]}]})", "bridges[0].faults[0].when: unknown key"},
       {R"({"bridges": [{"faults": [{"kind": "driver_error", "code": 0}]}]})", "bridges[0].faults[0].code: expected an integer"},
+      // A folder or a device file is no image (reading one crashed or never ended).
+      {R"({"bridges": [{"images": ["."]}]})", "bridges[0].images: cannot read ."},
+      {R"({"bridges": [{"images": ["/dev/zero"]}]})", "bridges[0].images: cannot read /dev/zero"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -274,12 +274,14 @@ bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* brid
   const std::map<QString, FieldReader<Top>> fields = {{"bridges", readBridges}};
   Top result;
   if (!readObject(top, document.object(), fields, &result)) return false;
-  // Image files are named relative to the bench file and must be readable.
+  // Image files are named relative to the bench file and must be readable
+  // files (not folders or device files).
   const QDir benchDir = QFileInfo(QString::fromStdString(path)).absoluteDir();
   for (size_t i = 0; i < result.size(); ++i) {
     for (std::string& image : result[i].imageFiles) {
       const QString resolved = benchDir.absoluteFilePath(QString::fromStdString(image));
-      if (!QFileInfo(resolved).isReadable())
+      const QFileInfo info(resolved);
+      if (!info.isFile() || !info.isReadable())
         return top.child("bridges").element(int(i)).child("images").fail("cannot read " + image);
       image = resolved.toStdString();
     }
