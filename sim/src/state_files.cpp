@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -51,12 +50,23 @@ bool readWhole(const fs::path& path, std::string* bytes, bool* found, std::strin
   std::error_code ec;
   *found = fs::exists(path, ec);
   if (!*found) return true;
+  // Only a plain file: a folder made the stream throw, a device file never ends.
+  if (!fs::is_regular_file(path, ec)) {
+    *error = path.string() + ": not a file";
+    return false;
+  }
+  const uintmax_t size = fs::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (ec || !in) {
     *error = "cannot read " + path.string();
     return false;
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes->resize(static_cast<size_t>(size));
+  in.read(bytes->data(), static_cast<std::streamsize>(size));
+  if (static_cast<uintmax_t>(in.gcount()) != size) {
+    *error = "cannot read " + path.string();
+    return false;
+  }
   return true;
 }
 

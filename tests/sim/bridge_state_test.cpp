@@ -74,4 +74,25 @@ TEST_F(BridgeState, BadFilesAreErrorsNamingTheFileAndLoadNothing) {
   }
 }
 
+// A folder or a device file where a state file belongs is an error, not a
+// crash or an endless read.
+TEST_F(BridgeState, FolderOrDeviceInPlaceOfAFileIsAnError) {
+  const struct {
+    const char* file;
+    bool folder;
+  } cases[] = {{"flash.bin", true}, {"param.bin", false}};
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (c.folder)
+      fs::create_directories(dir_ / c.file);
+    else
+      fs::create_symlink("/dev/zero", dir_ / c.file);
+    sim::Bridge bridge(config());
+    std::string error;
+    EXPECT_FALSE(bridge.loadState(dir_.string(), &error)) << c.file;
+    EXPECT_NE(error.find(c.file), std::string::npos) << error;
+  }
+}
+
 }  // namespace
