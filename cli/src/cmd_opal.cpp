@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "args.h"
+#include "bridge/scsi_transport.h"
 #include "command.h"
 #include "opal/mbr_image_write.h"
 #include "opal/opal_method_status.h"
@@ -36,8 +37,17 @@ int runOpalStatus(CliContext& ctx) {
   bool enabled = false;
   bool msidOk = false;
   const int32_t status = opal.mbr_isEnabled(ctx.device(), &enabled, &msidOk);
-  // Discovery or identify refused: the drive does not speak Opal.
+  // Discovery or identify failed (1). Only a bridge that still answers
+  // INQUIRY has refused them because its drive does not speak Opal; one
+  // that no longer answers has a transport fault, not a drive without Opal.
   const bool supported = status != 1;
+  if (!supported) {
+    uint8_t inquiry[36] = {};
+    const int32_t probe = InquiryProperty(ctx.device(), inquiry, 10);
+    if (probe != 0)
+      return ctx.fail("cannot read the Opal drive facts: the bridge does not answer: " +
+                      describeStatus(probe));
+  }
   if (status != 0 && supported)
     return ctx.fail("cannot read the Opal drive facts: " + describeOpalStatus(status));
   ctx.out() << "Opal supported: " << yesNo(supported) << "\n"
