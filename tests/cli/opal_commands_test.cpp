@@ -103,6 +103,7 @@ TEST(CliOpal, BadInput) {
       {{"--bench", bench, "opal", "status"}, 1, "cannot read the Opal drive facts"},
       {{"--bench", badKey, "opal", "status"}, 1, "bridges[0].opal.colour"},
       {{"--bench", deaf, "opal", "status"}, 1, "the bridge does not answer: status 1117"},
+      {{"--bench", deaf, "opal", "clean-mbr"}, 1, "clean-mbr failed: the bridge does not answer"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli(c.args);
