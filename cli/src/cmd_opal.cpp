@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "args.h"
+#include "bridge/scsi_transport.h"
 #include "command.h"
 #include "opal/mbr_image_write.h"
 #include "opal/opal_method_status.h"
@@ -30,14 +31,28 @@ int takeNoArguments(CliContext& ctx, const char* name) {
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
+// After the drive facts could not be read: only a bridge that still answers
+// INQUIRY has a drive without Opal behind it; one that no longer answers has
+// a transport fault. 0, or the failure exit with `what` and its status.
+int failUnlessBridgeAnswers(CliContext& ctx, const std::string& what) {
+  uint8_t inquiry[36] = {};
+  const int32_t probe = InquiryProperty(ctx.device(), inquiry, 10);
+  if (probe == 0) return kExitOk;
+  return ctx.fail(what + ": the bridge does not answer: " + describeStatus(probe));
+}
+
 int runOpalStatus(CliContext& ctx) {
   if (const int usage = takeNoArguments(ctx, "opal status")) return usage;
   OpalSed opal;
   bool enabled = false;
   bool msidOk = false;
   const int32_t status = opal.mbr_isEnabled(ctx.device(), &enabled, &msidOk);
-  // Discovery or identify refused: the drive does not speak Opal.
+  // Discovery or identify failed (1): no Opal, if the bridge still answers.
   const bool supported = status != 1;
+  if (!supported) {
+    if (const int failed = failUnlessBridgeAnswers(ctx, "cannot read the Opal drive facts"))
+      return failed;
+  }
   if (status != 0 && supported)
     return ctx.fail("cannot read the Opal drive facts: " + describeOpalStatus(status));
   ctx.out() << "Opal supported: " << yesNo(supported) << "\n"
@@ -52,6 +67,9 @@ int runOpalCleanMbr(CliContext& ctx) {
   bool changed = false;
   const int32_t status = clean_mbr_if_enabled(opal, ctx.device(), &changed);
   if (status != 0) return ctx.fail("clean-mbr failed: " + describeOpalStatus(status));
+  if (!changed) {
+    if (const int failed = failUnlessBridgeAnswers(ctx, "clean-mbr failed")) return failed;
+  }
   ctx.out() << (changed ? "MBR shadow cleaned: the drive is back in its delivered state\n"
                         : "Nothing to clean: no Opal drive, MBR shadowing off, or the MSID no "
                           "longer authenticates\n");

@@ -89,6 +89,9 @@ TEST(CliOpal, BadInput) {
   const QString bench = writeFile(dir, "bench.json",
                                   R"({"bridges": [{"opal": {"msid_length_answer": 40}}]})");
   const QString badKey = writeFile(dir, "badkey.json", R"({"bridges": [{"opal": {"colour": 1}}]})");
+  // Every request fails in the driver: a transport fault, not a drive without Opal.
+  const QString deaf = writeFile(dir, "deaf.json", R"({"bridges": [{"opal": {},
+      "faults": [{"kind": "driver_error", "code": 1117, "count": -1}]}]})");
   struct Case {
     QStringList args;
     int exitCode;
@@ -99,6 +102,8 @@ TEST(CliOpal, BadInput) {
       {{"--sim", "opal", "status", "extra"}, 2, "no arguments"},
       {{"--bench", bench, "opal", "status"}, 1, "cannot read the Opal drive facts"},
       {{"--bench", badKey, "opal", "status"}, 1, "bridges[0].opal.colour"},
+      {{"--bench", deaf, "opal", "status"}, 1, "the bridge does not answer: status 1117"},
+      {{"--bench", deaf, "opal", "clean-mbr"}, 1, "clean-mbr failed: the bridge does not answer"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli(c.args);

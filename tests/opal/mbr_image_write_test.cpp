@@ -166,6 +166,22 @@ TEST_F(MbrImageWriteTest, DriveWithoutOpalFailsInitAfterSkippingTheClean) {
   EXPECT_EQ(log.count("Disk not support opal or mbr is not enabled."), 1u);
 }
 
+TEST_F(MbrImageWriteTest, BridgeWithoutATransferSizeFailsBeforeTheDriveIsTakenOver) {
+  useOpalDrive(deliveredOpalDrive());
+  sim::FaultSpec fault;
+  fault.kind = sim::FaultSpec::Kind::DriverError;
+  fault.code = 31;
+  fault.command = 0xCA;  // the max buffer size query
+  fault.count = -1;
+  bridge().addFault(fault);
+  std::string error;
+  EXPECT_EQ(write_mbr_image(device(), imageFile(1000), {}, &error), 31);
+  EXPECT_EQ(error, "Get max bufsize failed. 31");
+  EXPECT_EQ(countRequests(0xE3, 0x4B), 1u);  // hardware DMA was stopped first
+  EXPECT_EQ(opalCalls(op::fn::kTakeOwnership), 0u);
+  EXPECT_FALSE(drive().owned);
+}
+
 TEST_F(MbrImageWriteTest, TheMsidIsNeverLoggedOrPrinted) {
   const std::string msid = deliveredOpalDrive().msid;
   LogCapture log;

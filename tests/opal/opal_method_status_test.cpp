@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <string>
 
 #include "opal/opal_method_status.h"
 
@@ -35,10 +37,25 @@ TEST(OpalMethodStatus, IsTakenFromSenseOnlyWhenMarked) {
 }
 
 TEST(OpalMethodStatus, ListedStatusesHaveTheirTexts) {
-  EXPECT_EQ(opalStatusText(1), "Not have authorization.");
-  EXPECT_EQ(opalStatusText(6), "SP in Frozen state");
-  EXPECT_EQ(opalStatusText(18), "Authority locked out.");
-  EXPECT_EQ(opalStatusText(63), "Failed.");
+  const std::map<int32_t, std::string> expected{
+      {1, "Not have authorization."},
+      {3, "SP is busy."},
+      {4, "SP in fail life cycle state."},
+      {5, "SP in IssuedDisabled state."},
+      {6, "SP in Frozen state"},
+      {7, "No concurrent sessions available."},
+      {8, "Object's uniqueness conflict."},
+      {9, "Insufficient space."},
+      {10, "Insufficient rows."},
+      {12, "Invalid parameter."},
+      {15, "TPer malfunction."},
+      {16, "Transaction failure."},
+      {17, "Response overflow."},
+      {18, "Authority locked out."},
+      {63, "Failed."},
+  };
+  EXPECT_EQ(opal_status_text().size(), expected.size());
+  for (const auto& [status, text] : expected) EXPECT_EQ(opalStatusText(status), text) << status;
 }
 
 TEST(OpalMethodStatus, UnlistedStatusGetsATextNamingIt) {

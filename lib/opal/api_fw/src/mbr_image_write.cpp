@@ -74,6 +74,12 @@ int32_t write_mbr_image(dHandle& device, const std::string& path, const MbrWrite
   SptiUsb_p usb;
   status = usb.hwdma_set_enable(device, 0);
   if (status != 0) return failWith(error, status, "Stop hw dma failed.");
+  // A bridge that cannot tell its transfer size fails here, before the
+  // drive is taken over.
+  uint32_t transferSize = 0;
+  status = usb.get_fw_max_bufSize(device, &transferSize);
+  if (status != 0)
+    return failWith(error, status, "Get max bufsize failed. " + std::to_string(status));
 
   const uint32_t total = static_cast<uint32_t>(stamp.size);
   status = opal.mbr_write_init(device, &total);

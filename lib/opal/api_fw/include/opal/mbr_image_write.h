@@ -1,6 +1,6 @@
 // The disk image step on an opened bridge with an Opal drive: clean the MBR
-// shadow when it is in effect, stop the bridge's hardware DMA, take
-// ownership with the MSID, write the image into the shadow MBR table chunk
+// shadow when it is in effect, stop the bridge's hardware DMA, read its
+// transfer size, take ownership with the MSID, write the image into the shadow MBR table chunk
 // by chunk, and mark the write done.
 #pragma once
 
