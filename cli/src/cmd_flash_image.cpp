@@ -23,6 +23,7 @@ int runFlashImage(CliContext& ctx) {
 
   int32_t target = 0;
   if (!checkImageFitsBridge(device, image, &target, &error)) return ctx.fail(error);
+  if (!checkImageFitsFlash(device, image, &error)) return ctx.fail(error);
   SptiUsb usb;
   if (usb.fw_write_unlock(device) != 0) return ctx.fail("Fw unlock failed.");
 
@@ -43,7 +44,7 @@ int runFlashImage(CliContext& ctx) {
 
 const CommandRegistrar kFlashImage{{"flash-image", "FILE",
                                     "Writes a firmware image into the flash (checked first: "
-                                    "signature, CRC, regions, chip), from its end to its start, "
+                                    "signature, CRC, regions, chip, flash size when the flash part is known), from its end to its start, "
                                     "keeping the configuration page. Boot it with `boot`.",
                                     CommandNeeds::Device, runFlashImage}};
 

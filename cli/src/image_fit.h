@@ -15,4 +15,10 @@ namespace cli {
 bool checkImageFitsBridge(dHandle& device, const std::string& image, int32_t* target,
                           std::string* error);
 
+// False with a one-line *error naming the file when a region of the image
+// reaches beyond the bridge's flash. The flash size comes from the flash
+// identification through the flash part table; an unknown part (or an
+// identification the firmware does not give) is not checked.
+bool checkImageFitsFlash(dHandle& device, const std::string& image, std::string* error);
+
 }  // namespace cli

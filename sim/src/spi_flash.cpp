@@ -10,7 +10,8 @@
 namespace sim {
 namespace {
 
-// 0xC2: the four JEDEC identification bytes in the order the chip sends them.
+// 0xC2: the flash identification as the bridge returns it: capacity code,
+// memory type, manufacturer, one unused byte.
 Reply flashId(BridgeState& state, const Command& c) {
   if (c.length != 4) return invalidField();
   le::put32(c.data, state.config.jedecId);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "bridge/fw_image_check.h"
 #include "bridge/sptiupdate.h"
@@ -143,6 +144,8 @@ TEST_F(FlashUpdateTest, DamagedOrBadlyLaidOutImagesAreRefusedBeforeWriting) {
   FwImageRecipe straddle;  // file longer than its region
   straddle.regionA = fw::Region{0, 0, 0x1000};
   straddle.crcRange = std::make_pair(0x800u, 0x800u);
+  const std::string oversized = files.write("oversized.bin", {});
+  std::filesystem::resize_file(oversized, (64u << 20) + 1);  // sparse: never read
   const std::pair<const char*, std::string> cases[] = {
       {"CRC check failed", files.write("flipped.bin", flipped)},
       {"CRC check failed", files.write("truncated.bin", truncated)},
@@ -150,6 +153,7 @@ TEST_F(FlashUpdateTest, DamagedOrBadlyLaidOutImagesAreRefusedBeforeWriting) {
       {"beyond the file", files.image("beyond.bin", beyond, 30000)},
       {"Invalid range.", files.image("straddle.bin", straddle, 30000)},
       {"Unable to open binfile", files.dir() + "/missing.bin"},
+      {"Image too large", oversized},
   };
   for (const auto& [expected, path] : cases) {
     host().clear();

@@ -81,6 +81,10 @@ TEST(CliDevice, BufferSizeAndFlashIdentification) {
   run = runCli({"--sim", "flash-id"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(QRegExp("[0-9A-F]{8}").exactMatch(run.out.trimmed())) << run.out.toStdString();
+  // The part table knows the bench's part: bench-1 carries 2 MiB.
+  run = runCli({"flash-size", run.out.trimmed()});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.trimmed(), "2048");
 }
 
 TEST(CliDevice, RejectedCommandFailsWithItsStatus) {

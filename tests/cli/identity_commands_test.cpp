@@ -133,12 +133,15 @@ TEST_F(CliIdentity, MismatchedImagesWriteNothing) {
   const QString otherChip = pack("chip21.bin", 3000, {"--chip-code", "21"});
   const QString normal = pack("normal.bin", 3000, {"--chip-code", "3"});
   const QString unknown = pack("unknown.bin", 3000, {"--magic", "0x12345678"});
+  // bench-2 carries a 4 MiB flash part.
+  const QString beyondFlash = pack("beyond.bin", 3000, {"--region-a", "0:0x3FF000:5048"});
   const struct {
     QStringList args;
     const char* message;
   } cases[] = {
       {{"flash-image", otherChip}, "not a normal image for this bridge"},
       {{"flash-image", unknown}, "unknown image magic 0x12345678"},
+      {{"flash-image", beyondFlash}, "needs flash up to 0x4003B8, but the bridge's flash holds 0x400000 bytes"},
       {{"boot", "--to", "golden", "--image", normal}, "Write change boot info failed."},
   };
   for (const auto& c : cases) {

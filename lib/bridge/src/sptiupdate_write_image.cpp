@@ -43,8 +43,10 @@ int32_t SptiUpdate::write_fw_image(dHandle& device, const std::string& image,
     // The image is read once: the bytes that pass the CRC check are the
     // bytes written, even if the file changes meanwhile.
     const int64_t total = get_bin_size(image);
-    if (total < 0 || total > kMaxImageSize)
-      throw std::runtime_error(textf("Unable to open binfile for read. bin = %s", bin));
+    if (total < 0) throw std::runtime_error(textf("Unable to open binfile for read. bin = %s", bin));
+    if (total > kMaxImageSize)
+      throw std::runtime_error(textf("Image too large for any flash (%lld bytes). bin = %s",
+                                     static_cast<long long>(total), bin));
     std::vector<uint8_t> bytes(static_cast<size_t>(total));
     {
       std::unique_ptr<std::FILE, FileCloser> file(std::fopen(bin, "rb"));

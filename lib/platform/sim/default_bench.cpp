@@ -23,12 +23,13 @@ std::vector<sim::BridgeConfig> defaultBench() {
   constexpr uint32_t kMiB = 1u << 20;
   // Chips of series 1, 3, 6 and 8; model 2 needs a revision of the older
   // register block, whose package field is wide enough for its package 4.
-  // JEDEC bytes as returned: manufacturer, memory type, capacity (2^n bytes), 0.
+  // Flash identification as the bridge returns it: capacity code (2^n bytes),
+  // memory type, manufacturer, 0.
   std::vector<sim::BridgeConfig> bench = {
-      bridge("bench-1", 2, "1.00", 0x001540EF, 2 * kMiB, 0x10000, 1),
-      bridge("bench-2", 7, "2.02", 0x001640C8, 4 * kMiB, 0x8000, 2),
-      bridge("bench-3", 18, "1.01", 0x001440EF, 1 * kMiB, 0x4000, 3),
-      bridge("bench-4", 23, "2.01", 0x001520C2, 2 * kMiB, 0x10000, 4),
+      bridge("bench-1", 2, "1.00", 0x00EF4015, 2 * kMiB, 0x10000, 1),
+      bridge("bench-2", 7, "2.02", 0x00C84016, 4 * kMiB, 0x8000, 2),
+      bridge("bench-3", 18, "1.01", 0x00EF4014, 1 * kMiB, 0x4000, 3),
+      bridge("bench-4", 23, "2.01", 0x00C22015, 2 * kMiB, 0x10000, 4),
   };
   // bench-4's drive is an Opal drive as delivered: not owned, MBR shadowing off.
   bench[3].opal.present = true;

@@ -43,7 +43,7 @@ struct BridgeConfig {
   std::string vendor = "KX";      // INQUIRY bytes 8-15 (padded with spaces)
   std::string product = "KX5530 Bridge";  // INQUIRY bytes 16-31
   uint8_t peripheralType = 0;     // 0 disk, 5 CD-ROM
-  uint32_t jedecId = 0x001840EF;  // four identification bytes, as returned (little-endian)
+  uint32_t jedecId = 0x00EF4015;  // flash identification as returned (little-endian): 2 MiB part
   uint32_t flashSize = 2u << 20;  // bytes
   uint32_t maxBufSize = 0x10000;  // answer of the max buffer query
   uint32_t alignmentMask = 0;     // adapter property
