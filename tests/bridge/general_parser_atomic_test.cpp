@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,29 @@ TEST(ParserAtomicWriteTest, KilledWriterLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::string now = dir.read("target.cfg");
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+// A .cfg that is a symbolic link (to a file several stations share, say)
+// stays a link: the file it names is the one rewritten.
+TEST(ParserAtomicWriteTest, RewriteThroughALinkKeepsTheLink) {
+  for (const char* linkText : {"shared/line.cfg", ""}) {  // "": an absolute link
+    ScratchFolder dir;
+    ASSERT_EQ(::mkdir(dir.file("shared").c_str(), 0755), 0);
+    const std::string shared = dir.write("shared/line.cfg", "SERIAL = \"SN+0001\"\n");
+    const std::string link = dir.file("KX5530.cfg");
+    ASSERT_EQ(::symlink(*linkText ? linkText : shared.c_str(), link.c_str()), 0);
+
+    GeneralParser parser;
+    ASSERT_TRUE(parser.Read_CfgFile(link));
+    ASSERT_TRUE(parser.Set_ParserNode("SERIAL", std::string("SN+0002")));
+    ASSERT_EQ(parser.Write_CfgFile(link), 0);
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << linkText;
+    EXPECT_EQ(dir.read("shared/line.cfg"), "SERIAL = \"SN+0002\"\n") << linkText;
+    EXPECT_EQ(dir.listing(), "KX5530.cfg\nshared\n") << linkText;
   }
 }
 

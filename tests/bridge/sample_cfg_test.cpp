@@ -9,6 +9,8 @@
 
 #include "bridge/cfg_choice.h"
 #include "bridge/general_parser.h"
+#include "bridge/pg_key_table.h"
+#include "bridge/serial_number.h"
 #include "sample_cfgs.h"
 #include "scratch_folder.h"
 
@@ -45,6 +47,18 @@ TEST(SampleCfgTest, EveryKeyIsReadAndCommented) {
     ScratchFolder dir;
     ASSERT_EQ(parser.Write_CfgFile(dir.file(name)), 0);
     EXPECT_EQ(dir.read(name), text) << name;
+  }
+}
+
+// Firmware before x.28.11 takes 15 serial characters; a longer sample
+// serial would lose its counter there and give every device the same one.
+TEST(SampleCfgTest, SerialCounterFitsTheShortSerial) {
+  for (const std::string& name : sampleCfgNames()) {
+    GeneralParser parser;
+    ASSERT_TRUE(parser.Read_CfgFile((sampleCfgFolder() / name).string())) << name;
+    std::string serial;
+    ASSERT_TRUE(parser.Extract_KeyValue("SERIAL", serial)) << name;
+    EXPECT_LE(serialWithoutMarkers(serial).size(), kPgShortUsbString / 2) << name << ": " << serial;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -53,9 +54,24 @@ void syncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// The file a symbolic link names, so that the link (to a configuration
+// file several stations share, say) stays a link and the file it names is
+// the one replaced. A path that is no link, or a dangling one, stays as it is.
+std::string linkTargetOf(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
 }  // namespace
 
-bool replaceFileAtomically(const std::string& path, std::string_view content, std::string* error) {
+bool replaceFileAtomically(const std::string& givenPath, std::string_view content,
+                           std::string* error) {
+  const std::string path = linkTargetOf(givenPath);
   const std::string folder = folderOf(path);
   // Hidden and without the file's extension, so that file lists filtered by
   // extension never show a temporary file a killed process left behind.
