@@ -13,11 +13,7 @@ namespace {
 class CliCfgPage : public testing::Test {
  protected:
   QString write(const QString& name, const QByteArray& content) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    return path;
+    return writeFile(dir, name, content);
   }
   QByteArray read(const QString& path) {
     QFile file(path);

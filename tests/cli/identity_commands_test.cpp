@@ -16,11 +16,7 @@ const QString kBridge2 = "\\\\.\\PHYSICALDRIVE2";  // default bench: KX5530B, se
 class CliIdentity : public ::testing::Test {
  protected:
   QString file(const QString& name, const QByteArray& content) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    return path;
+    return writeFile(dir, name, content);
   }
   // Packs an image of `payloadSize` bytes with the given extra options.
   QString pack(const QString& name, int payloadSize, const QStringList& options) {
