@@ -64,37 +64,35 @@ bool SptiUsb_p::is_target(dHandle& device) {
   return false;
 }
 
-int32_t SptiUsb_p::read_hwid(dHandle& device, uint32_t* value) {
+// One 32-bit register of the miscellaneous block; the caller logs a failure
+// under its own name.
+static int32_t readMiscReg32(SptiUsb_p& usb, dHandle& device, uint32_t offset, uint32_t* value) {
   uint8_t bytes[4] = {};
-  const int32_t status = read_misc_reg(device, reg::kHardwareId, bytes, 4);
-  if (status != 0) {
-    BL_LOG(LOG_CRITICAL, "Error(%d)", status);
-    return status;
-  }
-  *value = le::get32(bytes);
-  return 0;
+  const int32_t status = usb.read_misc_reg(device, offset, bytes, 4);
+  if (status == 0) *value = le::get32(bytes);
+  return status;
+}
+
+int32_t SptiUsb_p::read_hwid(dHandle& device, uint32_t* value) {
+  const int32_t status = readMiscReg32(*this, device, reg::kHardwareId, value);
+  if (status != 0) BL_LOG(LOG_CRITICAL, "Error(%d)", status);
+  return status;
 }
 
 int32_t SptiUsb_p::read_intID(dHandle& device, uint32_t* value) {
-  uint8_t bytes[4] = {};
-  const int32_t status = read_misc_reg(device, reg::kInternalId, bytes, 4);
-  if (status != 0) {
-    BL_LOG(LOG_CRITICAL, "Error(%d)", status);
-    return status;
-  }
-  *value = le::get32(bytes);
-  return 0;
+  const int32_t status = readMiscReg32(*this, device, reg::kInternalId, value);
+  if (status != 0) BL_LOG(LOG_CRITICAL, "Error(%d)", status);
+  return status;
 }
 
 // The package strap field, whose position depends on the register block.
 int32_t SptiUsb_p::read_pkgtype(dHandle& device, uint32_t* value) {
-  uint8_t bytes[4] = {};
-  const int32_t status = read_misc_reg(device, reg::kPackageStrap, bytes, 4);
+  uint32_t raw = 0;
+  const int32_t status = readMiscReg32(*this, device, reg::kPackageStrap, &raw);
   if (status != 0) {
     BL_LOG(LOG_CRITICAL, "Error(%d)", 1);
     return status;
   }
-  const uint32_t raw = le::get32(bytes);
   if (device.d_func()->misc_reg_base == kMiscRegBaseOld)
     *value = (raw >> kPackageShiftOldBase) & kPackageMaskOldBase;
   else
