@@ -28,6 +28,8 @@ class RecordingHost : public platform::Host {
   ~RecordingHost() override;
   platform::DeviceIo& deviceIo() override;
   platform::StorageInterfaces& storage() override;
+  platform::UsbTree& usbTree() override;
+  platform::DeviceNotifications& notifications() override;
 
   platform::SimHost& sim() { return *sim_; }
   int adapterQueries() const;

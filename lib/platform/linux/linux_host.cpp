@@ -2,6 +2,7 @@
 
 #include "linux_device_io.h"
 #include "linux_storage.h"
+#include "../src/no_discovery.h"
 
 namespace platform {
 namespace {
@@ -11,10 +12,14 @@ class LinuxHost : public Host {
   LinuxHost() : deviceIo_(linuxbackend::LinuxPaths{}), storage_(linuxbackend::LinuxPaths{}) {}
   DeviceIo& deviceIo() override { return deviceIo_; }
   StorageInterfaces& storage() override { return storage_; }
+  UsbTree& usbTree() override { return usbTree_; }
+  DeviceNotifications& notifications() override { return notifications_; }
 
  private:
   linuxbackend::LinuxDeviceIo deviceIo_;
   linuxbackend::LinuxStorageInterfaces storage_;
+  EmptyUsbTree usbTree_;
+  NoDeviceNotifications notifications_;
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "linux_storage.h"
 
+#include "../src/no_discovery.h"
+#include "platform/win_error.h"
+
 #include "device_path.h"
 
 namespace platform::linuxbackend {
@@ -18,5 +21,17 @@ std::vector<StorageInterface> LinuxStorageInterfaces::present() {
   }
   return found;
 }
+
+std::vector<StorageInterface> LinuxStorageInterfaces::presentOf(InterfaceClass interfaceClass) {
+  return interfacesOfClass(present(), interfaceClass);
+}
+
+int32_t LinuxStorageInterfaces::interfaceDeviceNumber(const std::string& interfacePath, DeviceNumber* out) {
+  return deviceNumberIn(present(), interfacePath, out);
+}
+
+int32_t LinuxStorageInterfaces::volumeMountPoint(const std::string&, std::string*) { return kErrorFileNotFound; }
+
+int32_t LinuxStorageInterfaces::volumeInfo(const std::string&, VolumeInfo*) { return kErrorFileNotFound; }
 
 }  // namespace platform::linuxbackend

@@ -11,6 +11,10 @@ class LinuxStorageInterfaces : public StorageInterfaces {
  public:
   explicit LinuxStorageInterfaces(LinuxPaths paths) : paths_(std::move(paths)) {}
   std::vector<StorageInterface> present() override;
+  std::vector<StorageInterface> presentOf(InterfaceClass interfaceClass) override;
+  int32_t interfaceDeviceNumber(const std::string& interfacePath, DeviceNumber* out) override;
+  int32_t volumeMountPoint(const std::string& volumeInterfacePath, std::string* mountPoint) override;
+  int32_t volumeInfo(const std::string& mountPoint, VolumeInfo* out) override;
 
  private:
   LinuxPaths paths_;

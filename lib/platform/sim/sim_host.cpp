@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "../src/no_discovery.h"
 #include "bench_file.h"
 #include "bench_slot.h"
 #include "default_bench.h"
@@ -25,6 +26,8 @@ class SimHostImpl final : public SimHost {
 
   DeviceIo& deviceIo() override { return deviceIo_; }
   StorageInterfaces& storage() override { return storage_; }
+  UsbTree& usbTree() override { return usbTree_; }
+  DeviceNotifications& notifications() override { return notifications_; }
   size_t bridgeCount() const override { return bench_.size(); }
   sim::Bridge& bridge(size_t index) override { return bench_.at(index)->bridge; }
   std::string devicePath(size_t index) const override { return bench_.at(index)->path; }
@@ -73,6 +76,8 @@ class SimHostImpl final : public SimHost {
   Bench bench_;
   SimDeviceIo deviceIo_;
   SimStorageInterfaces storage_;
+  EmptyUsbTree usbTree_;
+  NoDeviceNotifications notifications_;
 };
 
 }  // namespace

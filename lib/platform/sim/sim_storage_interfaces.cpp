@@ -1,5 +1,8 @@
 #include "sim_storage_interfaces.h"
 
+#include "../src/no_discovery.h"
+#include "platform/win_error.h"
+
 #include <algorithm>
 
 #include "bench_restart.h"
@@ -26,5 +29,17 @@ std::vector<StorageInterface> SimStorageInterfaces::present() {
             [](const StorageInterface& a, const StorageInterface& b) { return a.deviceNumber < b.deviceNumber; });
   return result;
 }
+
+std::vector<StorageInterface> SimStorageInterfaces::presentOf(InterfaceClass interfaceClass) {
+  return interfacesOfClass(present(), interfaceClass);
+}
+
+int32_t SimStorageInterfaces::interfaceDeviceNumber(const std::string& interfacePath, DeviceNumber* out) {
+  return deviceNumberIn(present(), interfacePath, out);
+}
+
+int32_t SimStorageInterfaces::volumeMountPoint(const std::string&, std::string*) { return kErrorFileNotFound; }
+
+int32_t SimStorageInterfaces::volumeInfo(const std::string&, VolumeInfo*) { return kErrorFileNotFound; }
 
 }  // namespace platform

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "platform/device_io.h"
+#include "platform/device_notifications.h"
 #include "platform/storage_interfaces.h"
+#include "platform/usb_tree.h"
 
 namespace platform {
 
@@ -16,6 +18,8 @@ class Host {
   virtual ~Host() = default;
   virtual DeviceIo& deviceIo() = 0;
   virtual StorageInterfaces& storage() = 0;
+  virtual UsbTree& usbTree() = 0;
+  virtual DeviceNotifications& notifications() = 0;
 };
 
 // Installs `host` as the process's host (replacing and destroying any

@@ -1,18 +1,40 @@
-// Storage interfaces present on the host: the disks and CD-ROM drives that
-// the program may open, with the path that DeviceIo::open takes.
+// Storage interfaces present on the host: the disks, CD-ROM drives and
+// volumes, with the path that DeviceIo::open takes (disks and CD-ROMs) and
+// the device node that holds each interface.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/device_io.h"
+
 namespace platform {
 
+// Interface classes; the values are also the bits of a notification mask.
+enum InterfaceClass : uint32_t {
+  kInterfaceDisk = 1,
+  kInterfaceCdRom = 2,
+  kInterfaceVolume = 4,
+};
+
 struct StorageInterface {
-  std::string path;       // what DeviceIo::open takes
-  uint32_t deviceType = 7;  // 7 disk, 2 CD-ROM
+  // The interface path. Disks and CD-ROMs: what DeviceIo::open takes.
+  // Volumes: what volumeMountPoint takes. Always lower case.
+  std::string path;
+  uint32_t deviceType = 7;  // 7 disk, 2 CD-ROM; a volume gives its disk's
   uint32_t deviceNumber = 0;
   bool usb = false;  // reached over USB
+  InterfaceClass interfaceClass = kInterfaceDisk;
+  std::string nodeId;  // the device node holding the interface (UsbTree)
+};
+
+// What the system knows of a mounted volume. Texts it cannot tell are empty.
+struct VolumeInfo {
+  std::string label;
+  std::string fileSystem;      // "exFAT", "NTFS", "FAT32", ...
+  std::string partitionStyle;  // "MBR", "GPT", "RAW"; empty when unknown
+  bool readOnly = false;
 };
 
 class StorageInterfaces {
@@ -20,6 +42,17 @@ class StorageInterfaces {
   virtual ~StorageInterfaces() = default;
   // The disk and CD-ROM interfaces present now, ordered by device number.
   virtual std::vector<StorageInterface> present() = 0;
+  // The present interfaces of one class, in the system's interface order.
+  virtual std::vector<StorageInterface> presentOf(InterfaceClass interfaceClass) = 0;
+  // Opens an interface path of any class and reads its storage device
+  // number (a volume answers with its disk's). 0 or an error code; a path
+  // that is gone gives kErrorFileNotFound.
+  [[nodiscard]] virtual int32_t interfaceDeviceNumber(const std::string& interfacePath, DeviceNumber* out) = 0;
+  // Where a volume interface is mounted (the drive letter's place); 0 or an
+  // error code (kErrorFileNotFound for a volume that is not mounted).
+  [[nodiscard]] virtual int32_t volumeMountPoint(const std::string& volumeInterfacePath, std::string* mountPoint) = 0;
+  // Facts of the volume mounted at mountPoint. 0 or an error code.
+  [[nodiscard]] virtual int32_t volumeInfo(const std::string& mountPoint, VolumeInfo* out) = 0;
 };
 
 }  // namespace platform
