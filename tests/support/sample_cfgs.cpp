@@ -5,8 +5,9 @@
 namespace testsupport {
 
 std::filesystem::path sampleCfgFolder() {
-  // tests/support/ -> the repository root.
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "configure";
+  // From the build's own record of the source tree: __FILE__ may be a
+  // relative path when the compiler runs through a cache.
+  return std::filesystem::path(BATCHLINE_SOURCE_DIR) / "configure";
 }
 
 std::vector<std::string> sampleCfgNames() {
