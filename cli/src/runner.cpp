@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "args.h"
+#include "bridge/console_output.h"
 #include "bridge/log.h"
 #include "command.h"
 #include "platform/linux_host.h"
@@ -143,6 +144,9 @@ int runDeviceCommand(const CommandInfo& info, CliContext& ctx) {
 }  // namespace
 
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+  // Standard output carries the commands' data only; the library's console
+  // lines (sense dumps and the like) are diagnostics.
+  setConsoleStream(stderr);
   std::vector<std::string> words(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   GlobalOptions options;
   bool help = false;

@@ -210,4 +210,23 @@ TEST_F(AdapterTest, UnalignedDirectBufferIsCopiedToAnAlignedOne) {
   }
 }
 
+// Data going out is only read: buffers in read-only memory, small
+// (buffered form) and large and unaligned (direct form through an aligned
+// copy), are sent without being written to.
+TEST_F(AdapterTest, WritesFromReadOnlyMemory) {
+  static const uint8_t kScratch[4] = {0x11, 0x22, 0x33, 0x44};
+  static const uint8_t kPage[4096 + 8] = {0x5A, 0x5B, 0x5C};
+  sim::BridgeConfig config;
+  config.alignmentMask = 3;
+  useBench({config});
+  SptiUsb_p usb;
+  ASSERT_EQ(usb.write_misc_reg(device(), protocol::reg::kScratch14, kScratch, 4), 0);
+  ASSERT_EQ(usb.fw_write_unlock(device()), 0);
+  ASSERT_EQ(usb.write_mem(device(), kFlashWindow, kPage + 1, 4096, 4096), 0);
+  EXPECT_EQ(bridge().flash()[0], 0x5B);
+  uint8_t back[4] = {};
+  ASSERT_EQ(usb.read_misc_reg(device(), protocol::reg::kScratch14, back, 4), 0);
+  EXPECT_TRUE(std::equal(back, back + 4, kScratch));
+}
+
 }  // namespace

@@ -44,6 +44,16 @@ TEST(CliDevice, TraceLinesForStandardAndVendorCommands) {
       << run.err.toStdString();
 }
 
+// Standard output carries data only: the sense dump of a refused command
+// (here the Opal discovery of a bridge without Opal) goes to standard error.
+TEST(CliDevice, SenseDumpGoesToStandardError) {
+  const CliRun run = runCli({"--sim", "--device", "\\\\.\\PHYSICALDRIVE1", "opal", "status"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.outLines(), (QStringList{"Opal supported: no", "MBR shadow enabled: no",
+                                         "MSID authenticates: no"}));
+  EXPECT_TRUE(run.err.contains("Sense Info: 70 ")) << run.err.toStdString();
+}
+
 TEST(CliDevice, MemoryAndPageWritesPersistInTheStateFolder) {
   QTemporaryDir dir;
   const QString state = dir.filePath("state");

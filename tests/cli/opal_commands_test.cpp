@@ -1,8 +1,6 @@
 // batchline-cli's Opal commands on the simulated bench.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QByteArray>
 #include <QDirIterator>
 #include <QFile>
@@ -22,16 +20,11 @@ QByteArray shadowTable(const QString& stateDir) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The status lines; a refused Opal call also prints the transport's sense
-// dump on standard output, which is left out here.
+// The status lines (standard output carries nothing else).
 QStringList opalStatus(const QStringList& global) {
   const CliRun run = runCli(global + QStringList{"opal", "status"});
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-  QStringList lines = run.outLines();
-  lines.erase(std::remove_if(lines.begin(), lines.end(),
-                             [](const QString& line) { return line.startsWith("Sense Info: "); }),
-              lines.end());
-  return lines;
+  return run.outLines();
 }
 
 TEST(CliOpal, WriteThenCleanTheShadowMbrOfTheDefaultBench) {

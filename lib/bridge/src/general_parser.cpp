@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <system_error>
 
+#include "bridge/console_output.h"
 #include "cfg_value.h"
 #include "platform/atomic_file.h"
 
@@ -22,7 +22,7 @@ std::mutex& writeMutex() {
 }
 
 void reportError(const std::string& text) {
-  std::cout << "GeneralParser Error: " + text + "\n" << std::flush;
+  consolePrint("GeneralParser Error: " + text + "\n");
 }
 
 std::string trimSpaces(const std::string& text) {

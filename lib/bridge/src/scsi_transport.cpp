@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "bridge/console_output.h"
 #include "bridge/log.h"
 #include "dhandle_p.h"
 #include "platform/host.h"
@@ -51,7 +52,7 @@ class Request {
  public:
   Request(platform::NativeHandle handle, const CdbBlock& cdb, void* data, uint32_t length,
           uint8_t direction, uint32_t timeout, uint32_t alignment)
-      : handle_(handle), data_(data), length_(length) {
+      : handle_(handle), data_(data), length_(length), dataIn_(direction == SCSI_IOCTL_DATA_IN) {
     if (length < kBufferedLimit) {
       buffered_ = std::make_unique<platform::ScsiPassThroughBuffered>();
       fillHeader(buffered_->spt, cdb, length, direction, timeout);
@@ -81,9 +82,10 @@ class Request {
     return buffered_ ? buffered_->spt : direct_->spt;
   }
 
-  // Data and sense back to the caller, for every direction.
+  // Sense, and the data the device sent, back to the caller. Data going out
+  // is never copied back: the caller's buffer may be read-only.
   void copyBack(uint8_t* sense) const {
-    if (data_ && length_) {
+    if (dataIn_ && data_ && length_) {
       const void* from = buffered_ ? static_cast<const void*>(buffered_->data)
                                    : direct_->dataBuffer;
       if (from != data_) std::memcpy(data_, from, length_);
@@ -95,6 +97,7 @@ class Request {
   platform::NativeHandle handle_;
   void* data_;
   uint32_t length_;
+  bool dataIn_;
   std::unique_ptr<platform::ScsiPassThroughBuffered> buffered_;
   std::unique_ptr<platform::ScsiPassThroughDirect> direct_;
   std::unique_ptr<void, AlignedFree> aligned_;
@@ -106,10 +109,13 @@ bool retryable(int32_t code, uint8_t direction, uint32_t length) {
 }
 
 void printSense(const uint8_t* sense) {
-  std::printf("Sense Info: ");
-  for (uint32_t i = 0; i < kSenseBytes; ++i) std::printf("%02X ", sense[i]);
-  std::printf("\n");
-  std::fflush(stdout);
+  std::string line = "Sense Info: ";
+  char byte[4];
+  for (uint32_t i = 0; i < kSenseBytes; ++i) {
+    std::snprintf(byte, sizeof byte, "%02X ", sense[i]);
+    line += byte;
+  }
+  consolePrint(line + "\n");
 }
 
 }  // namespace

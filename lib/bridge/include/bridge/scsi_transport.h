@@ -27,7 +27,8 @@ constexpr uint32_t kSenseBytes = 32;
 // 8 bytes, are retried once); the SCSI status byte (2, 8, 0x18, ...) when
 // the device answered with a status other than GOOD; -1 when the adapter
 // cannot be driven this way. With ignoreStatus the result is always 0, yet
-// data and sense are still copied back. `sense` (32 bytes) may be null.
+// the data read and the sense are still copied back. Data sent to the
+// device is only read, never written back. `sense` (32 bytes) may be null.
 [[nodiscard]] int32_t scsi_pass_through(dHandle& device, const CdbBlock& cdb, void* data,
                                         uint32_t length, uint8_t direction, uint32_t timeout,
                                         uint8_t ignoreStatus, uint8_t* sense);

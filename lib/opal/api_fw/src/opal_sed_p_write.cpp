@@ -1,6 +1,5 @@
 // Writing an image into the drive's shadow MBR table, chunk by chunk.
-#include <cstdio>
-
+#include "bridge/console_output.h"
 #include "bridge/log.h"
 #include "opal/opal_sed_p.h"
 #include "opal_failure.h"
@@ -9,17 +8,17 @@
 int32_t OpalSed_p::initialise_ownership(dHandle& device, const OpalPassword& msid) {
   int32_t status = take_ownership(device, msid);
   if (status != 0) {
-    std::fputs("take_ownership fail\n", stdout);
+    consolePrint("take_ownership fail\n");
     return status;
   }
   status = activate_locking_sp(device, msid);
   if (status != 0) {
-    std::fputs("activate_locking_sp fail\n", stdout);
+    consolePrint("activate_locking_sp fail\n");
     return status;
   }
   status = locking_range_setup(device, msid);
   if (status != 0) {
-    std::fputs("locking_range_setup fail\n", stdout);
+    consolePrint("locking_range_setup fail\n");
     return status;
   }
   uint8_t discovery[protocol::opal::len::kDiscovery] = {};
@@ -29,7 +28,7 @@ int32_t OpalSed_p::initialise_ownership(dHandle& device, const OpalPassword& msi
   if (discovery[protocol::opal::kDiscoveryFlagsByte] & protocol::opal::flag::kMbrNotSupported)
     return 0;
   status = set_mbr_enable(device, msid);
-  if (status != 0) std::fputs("set_mbr_enable fail\n", stdout);
+  if (status != 0) consolePrint("set_mbr_enable fail\n");
   return status;
 }
 
