@@ -48,13 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{"SN+9999", 10001, "SN+0000", "SN0000"},
         SerialCase{"SN+0x0000", -1, "SN+0xffff", "SNffff"},
         SerialCase{"SN+0x", 1, "SN+0x", "SN"},          // a counter of no width
-        SerialCase{"SN+18446744073709551615", 1, "SN+00000000000000000000", "SN00000000000000000000"},
+        // Decimal counters of any width wrap within it, in both directions.
+        SerialCase{"SN+9999999999999999999", 1, "SN+0000000000000000000", "SN0000000000000000000"},
+        SerialCase{"SN+0000000000000000000", -1, "SN+9999999999999999999", "SN9999999999999999999"},
+        SerialCase{"SN+18446744073709551615", 1, "SN+18446744073709551616", "SN18446744073709551616"},
+        SerialCase{"SN+00000000000000000000", -1, "SN+99999999999999999999", "SN99999999999999999999"},
+        SerialCase{"SN+99999999999999999999", 2, "SN+00000000000000000001", "SN00000000000000000001"},
+        SerialCase{"SN+0999", -2147483648, "SN+7351", "SN7351"},
         SerialCase{"AB+0x10+0x20", 16, "AB+0x20+0x20", "AB200x20"},
         SerialCase{"", 1, "", ""},
         SerialCase{"+0001", 1, nullptr, nullptr},
         SerialCase{"SN++0001", 1, nullptr, nullptr},
         SerialCase{"+", 1, nullptr, nullptr},
-        SerialCase{"SN+18446744073709551616", 1, nullptr, nullptr},
         SerialCase{"SN+0x10000000000000000", 1, nullptr, nullptr}));
 
 TEST(SerialSplitTest, SegmentsKeepTheirTextAndWidth) {

@@ -12,7 +12,9 @@ bool isDecimal(const std::string& piece) {
 }
 
 // A counter read as the standard unsigned conversions do: digits must be
-// there and fit 64 bits.
+// there. A hexadecimal one must fit 64 bits, in which it counts; a decimal
+// one counts on its digits and may be of any width (its value then stops
+// at the 64-bit maximum).
 bool readCounter(const std::string& piece, int base, uint64_t* value, std::string* error) {
   const NumberText n = readNumberText(piece, base);
   if (!n.anyDigit) {
@@ -20,7 +22,7 @@ bool readCounter(const std::string& piece, int base, uint64_t* value, std::strin
                            : "serial segment \"" + piece + "\" has no digits";
     return false;
   }
-  if (n.overflow) {
+  if (n.overflow && base == 16) {
     *error = "serial counter \"" + piece + "\" does not fit 64 bits";
     return false;
   }
@@ -34,19 +36,37 @@ std::string fitWidth(const std::string& digits, size_t width) {
   return std::string(width - digits.size(), '0') + digits;
 }
 
-// Adds in 64 bits, wrapping. A decimal counter of up to 18 digits counts
-// modulo 10^width instead, so that counting down below zero wraps to the
-// top of its width (0000 - 1 = 9999) as counting up past it wraps to zero;
-// hexadecimal counters get that from the 64-bit wrap already.
-uint64_t addWithinWidth(const SerialSegment& s, int64_t increment) {
-  const size_t width = s.digits.size();
-  if (s.kind != SerialSegment::Decimal || width == 0 || width > 18)
-    return s.value + static_cast<uint64_t>(increment);
-  uint64_t modulus = 1;
-  for (size_t i = 0; i < width; ++i) modulus *= 10;
-  const uint64_t step = increment >= 0 ? static_cast<uint64_t>(increment) % modulus
-                                       : modulus - (0 - static_cast<uint64_t>(increment)) % modulus;
-  return (s.value % modulus + step) % modulus;
+// `digits` (decimal) plus `increment`, modulo 10^width, done digit by digit
+// so that every width wraps within itself in both directions: 999 + 1 =
+// 000, 0000 - 1 = 9999, whatever the width.
+std::string addDecimalDigits(const std::string& digits, int64_t increment) {
+  const bool down = increment < 0;
+  const uint64_t magnitude = down ? 0 - static_cast<uint64_t>(increment) : static_cast<uint64_t>(increment);
+  const std::string step = std::to_string(magnitude);
+  std::string out = digits;
+  int carry = 0;  // a carry going up, a borrow going down
+  for (size_t i = 0; i < out.size(); ++i) {
+    const size_t at = out.size() - 1 - i;
+    const int d = i < step.size() ? step[step.size() - 1 - i] - '0' : 0;
+    int v = (out[at] - '0') + (down ? -d - carry : d + carry);
+    carry = 0;
+    if (v > 9) v -= 10, carry = 1;
+    if (v < 0) v += 10, carry = 1;
+    out[at] = static_cast<char>('0' + v);
+  }
+  return out;
+}
+
+// The counter advanced by `increment`: decimal ones on their digits (see
+// above); hexadecimal ones in 64 bits, wrapping, which keeps them within
+// any width up to 16 digits.
+void advanceCounter(SerialSegment& s, int64_t increment) {
+  if (s.kind == SerialSegment::Hexadecimal) {
+    s.value += static_cast<uint64_t>(increment);
+    return;
+  }
+  s.digits = addDecimalDigits(s.digits, increment);
+  s.value = readNumberText(s.digits, 10).magnitude;
 }
 
 }  // namespace
@@ -91,7 +111,7 @@ std::string join_serial(const std::vector<SerialSegment>& segments, char separat
   for (size_t i = 0; i < segments.size(); ++i) {
     const SerialSegment& s = segments[i];
     if (s.kind == SerialSegment::Decimal)
-      text += fitWidth(std::to_string(s.value), s.digits.size());
+      text += s.digits;
     else if (s.kind == SerialSegment::Hexadecimal)
       text += "0x" + fitWidth(lowerHexText(s.value), s.digits.size());
     else
@@ -107,7 +127,7 @@ bool advanceSerialText(const std::string& text, int64_t increment, std::string* 
   if (!split_serial(text, '+', &segments, error)) return false;
   for (SerialSegment& s : segments) {
     if (s.kind == SerialSegment::Decimal || s.kind == SerialSegment::Hexadecimal) {
-      s.value = addWithinWidth(s, increment);
+      advanceCounter(s, increment);
       break;
     }
   }

@@ -12,19 +12,23 @@ struct SerialSegment {
   enum Kind : int32_t { Text = 0, Decimal = 1, Hexadecimal = 2 };
   int32_t kind = Text;
   std::string digits;  // the segment's text; a hexadecimal one without "0x"
-  uint64_t value = 0;  // counters only
+  uint64_t value = 0;  // counters only; a decimal one past 64 bits stops at the maximum
 };
 
 // Cuts `text` at every `separator` (a separator at the very end gives no
 // empty last piece) and reads each piece. False, with a reason in *error,
-// when a piece is empty or a counter does not fit 64 bits.
+// when a piece is empty or a hexadecimal counter does not fit 64 bits.
+// Decimal counters may be of any width.
 [[nodiscard]] bool split_serial(const std::string& text, char separator,
                                 std::vector<SerialSegment>* segments, std::string* error);
-// Joins the segments with `separator`; counters are written with their
-// width, keeping the last `width` digits.
+// Joins the segments with `separator`: a decimal counter as its digits, a
+// hexadecimal one as "0x" and its value in lower case, with its width,
+// keeping the last `width` digits.
 std::string join_serial(const std::vector<SerialSegment>& segments, char separator);
 
-// Adds `increment` (wrapping) to the first counter of `text` and returns
+// Adds `increment` to the first counter of `text`, wrapping within the
+// counter's width in both directions (decimal counters of every width;
+// hexadecimal ones up to 16 digits, wider ones wrap at 2^64), and returns
 // the joined text in *next. A text without a counter comes out unchanged
 // but for a trailing "+". False, with a reason, when splitting fails.
 [[nodiscard]] bool advanceSerialText(const std::string& text, int64_t increment, std::string* next,
