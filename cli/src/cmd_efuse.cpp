@@ -26,8 +26,10 @@ int runWriteUuid(CliContext& ctx) {
   SptiPeriph periph;
   std::string uuid;
   const int32_t status = periph.efuse_write_user_uuid(ctx.device(), &uuid);
-  if (status == -1)
-    return ctx.fail("the eFuse user UUID area is already programmed (or the random source failed)");
+  if (status == kEfuseAlreadyProgrammed)
+    return ctx.fail("the eFuse user UUID area is already programmed");
+  if (status == kEfuseRandomSourceFailed)
+    return ctx.fail("cannot generate a UUID: the system's random source failed; nothing was written");
   if (status != 0) return ctx.fail("eFuse UUID write failed: " + describeStatus(status));
   ctx.out() << uuid << "\n";
   return kExitOk;

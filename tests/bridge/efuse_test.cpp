@@ -88,9 +88,24 @@ TEST_F(EfuseTest, UserUuidIsVersionFourAndProgrammedOnce) {
 
   std::string second;
   LogCapture log;
-  EXPECT_EQ(periph.efuse_write_user_uuid(device(), &second), -1);
+  EXPECT_EQ(periph.efuse_write_user_uuid(device(), &second), kEfuseAlreadyProgrammed);
   EXPECT_NE(second, text);
   EXPECT_EQ(log.count("0x80 was written."), 1u) << log.joined();
+}
+
+// A failed random source is told apart from a programmed area, and nothing
+// reaches the eFuse.
+TEST_F(EfuseTest, FailedRandomSourceWritesNothing) {
+  start("flash");
+  host().sim().setRandomSourceFault(31);
+  LogCapture log;
+  std::string text = "untouched";
+  EXPECT_EQ(periph.efuse_write_user_uuid(device(), &text), kEfuseRandomSourceFailed);
+  EXPECT_NE(kEfuseRandomSourceFailed, kEfuseAlreadyProgrammed);
+  EXPECT_EQ(text, "untouched");
+  EXPECT_EQ(countRequests(kOpWrite, cmd::kEfuseWrite), 0u);
+  EXPECT_EQ(bridge().efuse()[0x80], 0xFF);
+  EXPECT_EQ(log.count("the system's random source failed"), 1u) << log.joined();
 }
 
 }  // namespace

@@ -163,6 +163,7 @@ TEST_F(CliIdentity, UuidIsProgrammedOnlyOnce) {
   const CliRun second = onBridge2({"efuse", "write-uuid"});
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_TRUE(second.err.contains("already programmed")) << second.err.toStdString();
+  EXPECT_FALSE(second.err.contains("random")) << second.err.toStdString();
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ platform::DeviceIo& RecordingHost::deviceIo() { return *io_; }
 platform::StorageInterfaces& RecordingHost::storage() { return sim_->storage(); }
 platform::UsbTree& RecordingHost::usbTree() { return sim_->usbTree(); }
 platform::DeviceNotifications& RecordingHost::notifications() { return sim_->notifications(); }
+platform::RandomSource& RecordingHost::random() { return sim_->random(); }
 int RecordingHost::adapterQueries() const { return io_->adapterQueries; }
 const std::vector<RecordedRequest>& RecordingHost::requests() const { return io_->requests; }
 void RecordingHost::clear() {

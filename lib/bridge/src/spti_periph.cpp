@@ -1,6 +1,5 @@
 #include "bridge/spti_periph.h"
 
-#include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
 #include <stdexcept>
@@ -8,6 +7,7 @@
 #include "bridge/boot_mode.h"
 #include "bridge/log.h"
 #include "bridge/spti_usb_p.h"
+#include "platform/host.h"
 #include "protocol/boot_protocol.h"
 #include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
@@ -59,7 +59,7 @@ int32_t SptiPeriph::efuse_write(dHandle& device, uint16_t offset, uint8_t* data,
     uint8_t current = 0;
     int32_t status = efuse_read(device, address, &current, 1);
     // A failed read leaves 0, which also ends here.
-    if (efuse_is_written(address, current)) return -1;
+    if (efuse_is_written(address, current)) return kEfuseAlreadyProgrammed;
     if (status != 0) return status;
     status = efuse_read(device, address, &current, 1);
     if (status != 0) return status;
@@ -77,17 +77,13 @@ int32_t SptiPeriph::efuse_write(dHandle& device, uint16_t offset, uint8_t* data,
 }
 
 int32_t SptiPeriph::efuse_write_user_uuid(dHandle& device, std::string* text) {
-  boost::uuids::uuid uuid;
-  try {
-    // Boost draws the bytes from the system's cryptographic source.
-    boost::uuids::random_generator generate;
-    uuid = generate();
-  } catch (const std::exception& e) {
-    BL_LOG(LOG_CRITICAL, "Random UUID failed: %s", e.what());
-    return -1;
-  }
   uint8_t bytes[16];
-  std::copy(uuid.begin(), uuid.end(), bytes);
+  const int32_t random = platform::host().random().fill(bytes, sizeof bytes);
+  if (random != 0) {
+    BL_LOG(LOG_CRITICAL, "Random UUID failed: the system's random source failed (%d)", random);
+    return kEfuseRandomSourceFailed;
+  }
+  boost::uuids::uuid uuid;
   bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
   std::copy(bytes, bytes + 16, uuid.begin());

@@ -14,12 +14,14 @@ class LinuxHost : public Host {
   StorageInterfaces& storage() override { return storage_; }
   UsbTree& usbTree() override { return usbTree_; }
   DeviceNotifications& notifications() override { return notifications_; }
+  RandomSource& random() override { return random_; }
 
  private:
   linuxbackend::LinuxDeviceIo deviceIo_;
   linuxbackend::LinuxStorageInterfaces storage_;
   EmptyUsbTree usbTree_;
   NoDeviceNotifications notifications_;
+  SystemRandomSource random_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/sim_host.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,16 @@
 
 namespace platform {
 namespace {
+
+// The system's source, unless a test made it fail.
+class SimRandomSource : public SystemRandomSource {
+ public:
+  int32_t fill(uint8_t* out, size_t count) override {
+    const int32_t code = fault;
+    return code != 0 ? code : SystemRandomSource::fill(out, count);
+  }
+  std::atomic<int32_t> fault{0};
+};
 
 class SimHostImpl final : public SimHost {
  public:
@@ -28,6 +39,8 @@ class SimHostImpl final : public SimHost {
   StorageInterfaces& storage() override { return storage_; }
   UsbTree& usbTree() override { return usbTree_; }
   DeviceNotifications& notifications() override { return notifications_; }
+  RandomSource& random() override { return random_; }
+  void setRandomSourceFault(int32_t code) override { random_.fault = code; }
   size_t bridgeCount() const override { return bench_.size(); }
   sim::Bridge& bridge(size_t index) override { return bench_.at(index)->bridge; }
   std::string devicePath(size_t index) const override { return bench_.at(index)->path; }
@@ -78,6 +91,7 @@ class SimHostImpl final : public SimHost {
   SimStorageInterfaces storage_;
   EmptyUsbTree usbTree_;
   NoDeviceNotifications notifications_;
+  SimRandomSource random_;
 };
 
 }  // namespace

@@ -37,6 +37,8 @@ class SimHost : public Host {
   // Why the last saveState() failed: one line naming the file; empty after
   // a success.
   virtual std::string stateError() const = 0;
+  // Fault: the random source fails with `code` from now on (0: it works).
+  virtual void setRandomSourceFault(int32_t code) = 0;
 };
 
 // Builds a simulated host. Returns null and sets *error (one line naming the
