@@ -272,7 +272,9 @@ const CommandRegistrar kImagePack{
      "Builds a firmware image: a 2048-byte signature block, then the payload. Defaults: magic "
      "normal, kind 0, chip code 3, version 1.0.0, date today (UTC), region A = the whole file "
      "from offset 0 written at flash 0, no region B, CRC over everything after the block; the "
-     "CRC is always computed.",
+     "CRC is always computed. Regions may start above offset 0 (e.g. region B at 0x800, right "
+     "after the block, region A above it): the bytes before the lowest region are never "
+     "written to flash.",
      CommandNeeds::Nothing, runImagePack}};
 
 }  // namespace

@@ -145,6 +145,41 @@ TEST_F(BootControlTest, NewImageBootsAndReportsItsVersion) {
   EXPECT_EQ(flag, 1);
 }
 
+// An image that keeps its signature block out of flash: region B right
+// after the block, region A above it. The write ends with region B, the
+// bytes before it are not written, and the bridge boots the image.
+TEST_F(BootControlTest, ImageWhoseRegionsStartAboveOffsetZeroIsWrittenAndBoots) {
+  start();
+  FwImageRecipe recipe;
+  recipe.major = 9;
+  const uint32_t payload = 0x9000;
+  const uint32_t total = fw::kSignatureSize + payload;
+  recipe.regionB = fw::Region{0x800, 0x0, 0x800};
+  recipe.regionA = fw::Region{0x1000, 0x1000, total - 0x1000};
+  const std::string path = files.image("split.bin", recipe, payload, 9);
+  std::vector<uint8_t> bytes(total);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_EQ(std::fread(bytes.data(), 1, total, file), total);
+  std::fclose(file);
+  const std::vector<uint8_t> before = bridge().flash();
+
+  SptiUpdate writer;
+  std::string error;
+  ASSERT_EQ(usb.fw_write_unlock(device()), 0);
+  ASSERT_EQ(writer.write_fw_image(device(), path, {}, &error), 0) << error;
+  const std::vector<uint8_t>& flash = bridge().flash();
+  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 0x800, bytes.begin() + 0x800));
+  EXPECT_TRUE(std::equal(flash.begin() + 0x800, flash.begin() + 0x1000, before.begin() + 0x800));
+  EXPECT_TRUE(std::equal(flash.begin() + 0x1000, flash.begin() + total, bytes.begin() + 0x1000));
+
+  ASSERT_EQ(update.change_boot_to(device(), BOOT_FLASH, path), 0);
+  restartAndReopen();
+  EXPECT_EQ(bootMode(), BOOT_FLASH);
+  std::string version;
+  ASSERT_EQ(usb.get_fwver_str(device(), &version, nullptr), 0);
+  EXPECT_EQ(version, "9.0.0");
+}
+
 TEST_F(BootControlTest, BrokenSelectedImageComesBackInRom) {
   start();
   const std::string golden = image("golden.bin", fw::kMagicGolden, 0, 3);

@@ -137,8 +137,14 @@ TEST_F(FlashUpdateTest, DamagedOrBadlyLaidOutImagesAreRefusedBeforeWriting) {
   flipped[20000] ^= 1;
   std::vector<uint8_t> truncated = buildFwImage({}, patternPayload(30000, 2));
   truncated.resize(20000);
-  FwImageRecipe gap;  // region A starts above offset 0, no region B
-  gap.regionA = fw::Region{0x800, 0x800, 32048 - 0x800};
+  FwImageRecipe fileOverlap;
+  fileOverlap.regionA = fw::Region{0x1000, 0x10000, 32048 - 0x1000};
+  fileOverlap.regionB = fw::Region{0x800, 0x0, 0x1000};
+  FwImageRecipe flashOverlap;
+  flashOverlap.regionA = fw::Region{0x1000, 0x1000, 32048 - 0x1000};
+  flashOverlap.regionB = fw::Region{0x800, 0x1800, 0x800};
+  FwImageRecipe outside;  // beyond 24-bit flash offsets
+  outside.regionA = fw::Region{0, 0xFFF000, 32048};
   FwImageRecipe beyond;
   beyond.regionA = fw::Region{0, 0, 0x20000};
   FwImageRecipe straddle;  // file longer than its region
@@ -149,7 +155,9 @@ TEST_F(FlashUpdateTest, DamagedOrBadlyLaidOutImagesAreRefusedBeforeWriting) {
   const std::pair<const char*, std::string> cases[] = {
       {"CRC check failed", files.write("flipped.bin", flipped)},
       {"CRC check failed", files.write("truncated.bin", truncated)},
-      {"do not reach offset 0", files.image("gap.bin", gap, 30000)},
+      {"overlap in the file", files.image("file-overlap.bin", fileOverlap, 30000)},
+      {"overlap in flash", files.image("flash-overlap.bin", flashOverlap, 30000)},
+      {"outside the flash's 16 MiB", files.image("outside.bin", outside, 30000)},
       {"beyond the file", files.image("beyond.bin", beyond, 30000)},
       {"Invalid range.", files.image("straddle.bin", straddle, 30000)},
       {"Unable to open binfile", files.dir() + "/missing.bin"},

@@ -74,6 +74,26 @@ TEST_F(CliIdentity, InfoOfADamagedImageShowsItAndFails) {
   EXPECT_EQ(run.errLines().size(), 1);
 }
 
+// An image that keeps its signature block out of flash: region B right
+// after the block, region A above it. Packed without a warning, written
+// region by region (the block is not), and the bridge boots it.
+TEST_F(CliIdentity, ImageWhoseRegionsStartAboveTheBlockIsPackedFlashedAndBooted) {
+  const QString image = pack("split.bin", 0x9000,
+                             {"--version", "4.5.6", "--region-b", "0x800:0:0x800", "--region-a",
+                              "0x1000:0x1000:0x8800"});
+  const CliRun info = runCli({"image", "info", image});
+  ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+  EXPECT_FALSE(info.out.contains("layout:")) << info.out.toStdString();
+  CliRun run = onBridge2({"flash-image", image});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("100% (36864 of 36864 bytes)")) << run.out.toStdString();
+  run = onBridge2({"boot", "--to", "flash", "--image", image});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QJsonObject id = json(onBridge2({"identify", "--json"}));
+  EXPECT_EQ(id["boot_mode"].toString(), "Flash");
+  EXPECT_EQ(id["fw_version"].toString(), "4.5.6");
+}
+
 TEST_F(CliIdentity, PackRefusesBadOptions) {
   const QString payload = file("p", QByteArray(10, 'x'));
   const QString out = dir.filePath("o.bin");

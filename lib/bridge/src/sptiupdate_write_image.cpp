@@ -2,7 +2,9 @@
 // towards its start by regions, in transfers of the firmware's buffer size,
 // with the configuration page saved before and restored after. The image's
 // start, where its signature block lies, is written last, so a write that
-// stops halfway leaves the old start in place.
+// stops halfway leaves the old start in place. The write ends with the
+// lowest region: the bytes before it (often the signature block itself)
+// are not written.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -64,13 +66,12 @@ int32_t SptiUpdate::write_fw_image(dHandle& device, const std::string& image,
     uint32_t maxBuf = protocol::kPageSize;
     (void)d->get_fw_max_bufSize(device, &maxBuf);  // 4096..65536 whatever its status
 
-    // Every piece is cut and mapped before the first byte is written.
+    // Every piece is cut and mapped before the first byte is written. A
+    // piece of 0 bytes means the lowest region is reached.
     std::vector<Piece> pieces;
     for (uint32_t remaining = static_cast<uint32_t>(total); remaining > 0;) {
       const uint32_t length = next_chunk(remaining, static_cast<uint32_t>(total), maxBuf, true, true);
-      if (length == 0)
-        throw std::runtime_error(textf(
-            "Image regions do not reach offset 0 (0x%x bytes before them). bin = %s", remaining, bin));
+      if (length == 0) break;
       remaining -= length;
       uint32_t flashOffset = 0;
       if (!mapImagePiece(d->fwsig, remaining, length, &flashOffset))
@@ -83,13 +84,14 @@ int32_t SptiUpdate::write_fw_image(dHandle& device, const std::string& image,
     if (d->read_conf_page(device, confPage, sizeof confPage) != 0)
       throw std::runtime_error("Preserve old pg part failed.");
 
+    const uint64_t toWrite = static_cast<uint64_t>(total) - (pieces.empty() ? 0 : pieces.back().offset);
     uint64_t done = 0;
     for (const Piece& piece : pieces) {
       if (write_flash(device, piece.offset, bytes.data() + piece.offset, piece.length, maxBuf,
                       kWriteRetries) != 0)
         throw std::runtime_error("Exceed write retry times.");
       done += piece.length;
-      if (progress) progress(done, static_cast<uint64_t>(total));
+      if (progress) progress(done, toWrite);
     }
 
     if (d->write_conf_page(device, confPage, sizeof confPage) != 0)

@@ -25,6 +25,8 @@ struct FwImageInfo {
 FwImageInfo inspectFwImage(const std::string& path);
 
 // Why the regions of `sig` cannot be written from a file of `fileSize`
-// bytes, or an empty text: region A must be present, and each present
-// region must lie inside the file.
+// bytes, or an empty text: region A must be present, each present region
+// must lie inside the file and inside the 24-bit flash address range, and
+// the two regions may not overlap, neither in the file nor in flash.
+// Regions may start above offset 0: the bytes before them are not written.
 std::string fwImageLayoutProblem(const FwSignature& sig, int64_t fileSize);

@@ -17,8 +17,8 @@
 // Forward (raw files, no regions): min(end - pos, max).
 // Backward without regions: the piece ending at pos, min(pos, max).
 // Backward with regions: the piece ending at pos inside region A (pos above
-// A.src), else inside region B when present (pos above B.src), else 0: an
-// image whose regions do not reach offset 0 ends there. Its start is the
+// A.src), else inside region B when present (pos above B.src), else 0: the
+// lowest region is written, and the bytes before it are not. Its start is the
 // highest flash offset at or below pos that is a multiple of max, never
 // below the region's start: the first piece at the end of an image is the
 // short one and every later piece is a whole, aligned transfer, so no piece

@@ -32,12 +32,13 @@ class SptiUpdate {
   [[nodiscard]] int32_t write_flash(dHandle& device, uint32_t offset, const uint8_t* data,
                                     uint32_t length, uint32_t maxBuf, uint32_t retries);
 
-  // Writes the whole firmware image `image`, from its end towards its start
-  // so that its signature block lands last, keeping the configuration page.
-  // The image is checked first (signature, CRC, regions that reach from the
-  // end of the file down to offset 0): nothing is written to a device for a
-  // damaged image. `progress` (may be empty) gets the bytes written so far
-  // and the total. 0, or -1 with a one-line *error (may be null).
+  // Writes the whole firmware image `image` by its regions, from its end
+  // towards its start so that its start lands last, keeping the
+  // configuration page. The write ends with the lowest region; the bytes
+  // before it are not written. The image is checked first (signature, CRC,
+  // a layout that fwImageLayoutProblem accepts, every piece inside one
+  // region): nothing is written to a device for a damaged image. `progress` (may be empty) gets the bytes written so far
+  // and the bytes the regions hold. 0, or -1 with a one-line *error (may be null).
   using Progress = std::function<void(uint64_t done, uint64_t total)>;
   [[nodiscard]] int32_t write_fw_image(dHandle& device, const std::string& image,
                                        const Progress& progress, std::string* error);
