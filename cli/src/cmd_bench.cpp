@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "bridge/scsi_transport.h"
+#include "bridge_choice.h"
 #include "command.h"
 #include "status_text.h"
 
@@ -11,28 +12,20 @@ namespace {
 
 constexpr uint32_t kInquiryTimeout = 10;
 
-std::string field(const uint8_t* inquiry, int from, int to) {
-  std::string text(reinterpret_cast<const char*>(inquiry) + from, to - from);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  return text;
-}
-
+// Recognised bridges only; a device that cannot be opened cannot be
+// recognised, and is named on standard error.
 int runList(CliContext& ctx) {
   if (!ctx.args().empty()) return ctx.usage("list takes no arguments");
   for (const platform::StorageInterface& disk : platform::host().storage().present()) {
     dHandle device;
-    uint8_t inquiry[36] = {};
-    std::string identity;
-    if (device.open(disk.path.c_str()) != 0) {
-      identity = "(cannot open)";
-    } else {
-      const int32_t status = InquiryProperty(device, inquiry, kInquiryTimeout);
-      identity = status == 0 ? field(inquiry, 8, 16) + "\t" + field(inquiry, 16, 32) + "\t" +
-                                   field(inquiry, 32, 36)
-                             : "(INQUIRY failed: " + describeStatus(status) + ")";
-      device.close();
+    const int32_t status = device.open(disk.path.c_str());
+    if (status != 0) {
+      ctx.err() << "batchline-cli: " << disk.path << ": cannot open (" << describeStatus(status)
+                << "); not listed\n";
+      continue;
     }
-    ctx.out() << disk.path << "\t" << identity << "\n";
+    if (isFamilyBridge(device)) ctx.out() << disk.path << "\t" << inquiryIdentity(device) << "\n";
+    device.close();
   }
   return kExitOk;
 }
@@ -43,17 +36,21 @@ int runInquiry(CliContext& ctx) {
   const int32_t status = InquiryProperty(ctx.device(), inquiry, kInquiryTimeout);
   if (status != 0) return ctx.fail("INQUIRY failed: " + describeStatus(status));
   ctx.out() << "peripheral type: " << (inquiry[0] & 0x1F) << "\n"
-            << "vendor: " << field(inquiry, 8, 16) << "\n"
-            << "product: " << field(inquiry, 16, 32) << "\n"
-            << "revision: " << field(inquiry, 32, 36) << "\n";
+            << "vendor: " << inquiryField(inquiry, 8, 16) << "\n"
+            << "product: " << inquiryField(inquiry, 16, 32) << "\n"
+            << "revision: " << inquiryField(inquiry, 32, 36) << "\n";
   return kExitOk;
 }
 
 const CommandRegistrar kList{{"list", "",
-                              "One line per bridge: device path, vendor, product, revision.",
+                              "One line per recognised bridge of the family (by its INQUIRY "
+                              "product revision): device path, vendor, product, revision. "
+                              "Devices that cannot be opened are named on stderr.",
                               CommandNeeds::Host, runList}};
-const CommandRegistrar kInquiry{{"inquiry", "", "The device's standard INQUIRY identity.",
-                                 CommandNeeds::Device, runInquiry}};
+const CommandRegistrar kInquiry{{"inquiry", "",
+                                 "The device's standard INQUIRY identity (any SCSI device: "
+                                 "no vendor command is sent).",
+                                 CommandNeeds::AnyDevice, runInquiry}};
 
 }  // namespace
 }  // namespace cli

@@ -4,6 +4,7 @@
 
 #include "args.h"
 #include "bridge/cfg_choice.h"
+#include "bridge/console_output.h"
 #include "bridge/serial_increment.h"
 #include "bridge/serial_number.h"
 #include "command.h"
@@ -54,7 +55,11 @@ int runSerialNext(CliContext& ctx) {
     return ctx.usage(error);
   const std::string& file = args.positional[0];
   GeneralParser parser;
-  const SerialAdvance result = advanceSerialInFile(parser, file, "SERIAL", increment);
+  SerialAdvance result;
+  {
+    ConsoleCapture parserMessage;  // the failure line below says it all
+    result = advanceSerialInFile(parser, file, "SERIAL", increment);
+  }
   if (result.failure != SerialAdvanceFailure::None) return ctx.fail(describeFailure(result, file));
   ctx.out() << result.value << "\n" << serialWithoutMarkers(result.value).substr(0, kDeviceSerialChars) << "\n";
   return kExitOk;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "args.h"
+#include "bridge/console_output.h"
 #include "bridge/pg_p.h"
 #include "command.h"
 #include "file_io.h"
@@ -70,16 +71,18 @@ int runCfgEncode(CliContext& ctx) {
   const std::string& cfgPath = args.positional[0];
 
   // Read first so that an unreadable file and a file without usable keys get
-  // their own message. The parser tells why it could not read on standard
-  // output; that text becomes the command's one error line instead.
+  // their own message. The parser tells why it could not read on the
+  // console; that text becomes the command's one error line instead.
   PG_p book;
-  std::ostringstream parserMessage;
-  std::streambuf* const standardOutput = std::cout.rdbuf(parserMessage.rdbuf());
-  const int readResult = book.PGParam_Read(cfgPath, version.major, version.minor, version.patch);
-  std::cout.rdbuf(standardOutput);
+  int readResult = 0;
+  std::string parserMessage;
+  {
+    ConsoleCapture capture;
+    readResult = book.PGParam_Read(cfgPath, version.major, version.minor, version.patch);
+    parserMessage = capture.text();
+  }
   if (readResult != 0)
-    return ctx.fail(cfgPath + ": cannot read the configuration file (" +
-                    firstLine(parserMessage.str()) + ")");
+    return ctx.fail(cfgPath + ": cannot read the configuration file (" + firstLine(parserMessage) + ")");
   if (book.readBook().empty())
     return ctx.fail(cfgPath + ": no key with a usable value for the configuration page");
   std::vector<uint8_t> page(protocol::kConfPageSize, 0);

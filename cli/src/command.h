@@ -35,7 +35,8 @@ struct GlobalOptions {
 enum class CommandNeeds {
   Nothing,  // pure file or data work
   Host,     // the OS host (list)
-  Device,   // an opened device (ctx.device)
+  AnyDevice,  // an opened device of any kind (ctx.device): standard SCSI commands only
+  Device,     // an opened bridge of the family (ctx.device): vendor commands
 };
 
 class CliContext {

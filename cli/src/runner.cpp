@@ -7,6 +7,7 @@
 #include "args.h"
 #include "bridge/console_output.h"
 #include "bridge/log.h"
+#include "bridge_choice.h"
 #include "command.h"
 #include "platform/linux_host.h"
 #include "platform/sim_host.h"
@@ -23,7 +24,9 @@ constexpr const char* kGlobalHelp =
     "  --sim             use the simulated bench (default bench of four bridges)\n"
     "  --bench FILE      use the simulated bench described by FILE (implies --sim)\n"
     "  --sim-state DIR   keep the simulated bridges' state in DIR between runs (implies --sim)\n"
-    "  --device PATH     the device to work on (default: the first bridge)\n"
+    "  --device PATH     the device to work on (default: the first bridge); commands that\n"
+    "                    send vendor commands refuse a device that is not a bridge of\n"
+    "                    the family (by its INQUIRY product revision)\n"
     "  --trace           print one line per pass-through request to stderr\n"
     "  --help            this text\n"
     "\n"
@@ -124,18 +127,46 @@ std::string openErrorText(int32_t status) {
   return text;
 }
 
-int runDeviceCommand(const CommandInfo& info, CliContext& ctx) {
-  std::string path = ctx.options().device;
-  if (path.empty()) {
-    const auto present = platform::host().storage().present();
-    if (present.empty()) return ctx.fail("no bridge found");
-    path = present.front().path;
+// The first present device that opens and is a bridge of the family; the
+// device stays open. False, with *skipped naming the devices that did not
+// answer INQUIRY (a bridge may be among them), when there is none.
+bool openFirstBridge(CliContext& ctx, std::string* skipped) {
+  for (const platform::StorageInterface& disk : platform::host().storage().present()) {
+    if (ctx.device().open(disk.path.c_str()) != 0) continue;
+    const std::string reason = notABridgeReason(ctx.device());
+    if (reason.empty()) {
+      ctx.setDevice(disk.path);
+      return true;
+    }
+    ctx.device().close();
+    if (reason.rfind("does not answer", 0) == 0)
+      *skipped += (skipped->empty() ? "" : ", ") + disk.path + " " + reason;
   }
-  ctx.setDevice(path);
-  const int32_t status = ctx.device().open(path.c_str());
-  if (status != 0)
-    return ctx.fail("cannot open device: " + openErrorText(status) + " (status " +
-                    std::to_string(status) + ")");
+  return false;
+}
+
+// Opens the device named by --device, or the first bridge. A device that
+// is not a recognised bridge gets no vendor command: a command that needs
+// a bridge is refused before it runs.
+int runDeviceCommand(const CommandInfo& info, CliContext& ctx) {
+  const std::string& path = ctx.options().device;
+  if (path.empty()) {
+    std::string skipped;
+    if (!openFirstBridge(ctx, &skipped))
+      return ctx.fail("no bridge found" + (skipped.empty() ? "" : " (" + skipped + ")"));
+  } else {
+    ctx.setDevice(path);
+    const int32_t status = ctx.device().open(path.c_str());
+    if (status != 0)
+      return ctx.fail("cannot open device: " + openErrorText(status) + " (status " +
+                      std::to_string(status) + ")");
+    const std::string reason =
+        info.needs == CommandNeeds::Device ? notABridgeReason(ctx.device()) : std::string();
+    if (!reason.empty()) {
+      ctx.device().close();
+      return ctx.fail(reason + "; no vendor command was sent");
+    }
+  }
   const int result = info.run(ctx);
   ctx.device().close();
   return result;
@@ -146,7 +177,7 @@ int runDeviceCommand(const CommandInfo& info, CliContext& ctx) {
 int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
   // Standard output carries the commands' data only; the library's console
   // lines (sense dumps and the like) are diagnostics.
-  setConsoleStream(stderr);
+  setConsoleOutput([&err](const std::string& text) { err << text << std::flush; });
   std::vector<std::string> words(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   GlobalOptions options;
   bool help = false;
@@ -178,7 +209,7 @@ int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   if (options.trace)
     platform::setPassThroughObserver(
         [&err](const platform::PassThroughEvent& event) { err << traceLine(event) << "\n"; });
-  int result = info->needs == CommandNeeds::Device ? runDeviceCommand(*info, ctx) : info->run(ctx);
+  int result = info->needs == CommandNeeds::Host ? info->run(ctx) : runDeviceCommand(*info, ctx);
   platform::setPassThroughObserver({});
   if (sim && !options.simStateDir.empty() && sim->saveState() != 0) {
     err << "batchline-cli: cannot save the simulated bench's state: " << sim->stateError() << "\n";

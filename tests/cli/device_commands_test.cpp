@@ -20,25 +20,66 @@ TEST(CliDevice, ListShowsEveryBridgeOfTheDefaultBench) {
   }
 }
 
+// A bench whose first device is a plain disk (not of the family) before a
+// bridge: list shows the bridge only, the default device is the bridge,
+// and a vendor command is never sent to the disk.
+TEST(CliDevice, VendorCommandsOnlyReachRecognisedBridges) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(dir, "bench.json", R"({"bridges": [
+      {"name": "system disk", "vendor": "ATA", "product": "Samsung SSD", "product_revision": "3B6Q"},
+      {"name": "bridge"}]})");
+  CliRun run = runCli({"--bench", bench, "list"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.outLines(), QStringList{"\\\\.\\PHYSICALDRIVE2\tKX\tKX5530 Bridge\t2.02"});
+
+  run = runCli({"--bench", bench, "--trace", "read-mem", "0x20000000", "4"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.err.count("VND "), 1) << run.err.toStdString();
+
+  const QString disk = "\\\\.\\PHYSICALDRIVE1";
+  const QStringList vendorCommands[] = {
+      {"write-mem", "0x20000000", writeFile(dir, "data.bin", "abcd")},
+      {"conf-page", "write", writeFile(dir, "page.bin", QByteArray(2048, 'x'))},
+      {"efuse", "write-uuid"},
+      {"identify"},
+  };
+  for (const QStringList& command : vendorCommands) {
+    run = runCli(QStringList{"--bench", bench, "--trace", "--device", disk} + command);
+    EXPECT_EQ(run.exitCode, 1) << command.join(' ').toStdString();
+    EXPECT_FALSE(run.err.contains("VND ")) << run.err.toStdString();
+    const QStringList lines = run.errLines().filter("batchline-cli: ");
+    ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+    EXPECT_EQ(lines[0], "batchline-cli: " + disk +
+                            ": not a bridge of the KX5530 family (INQUIRY: ATA\tSamsung SSD\t3B6Q); "
+                            "no vendor command was sent");
+  }
+  // A standard command goes to any device.
+  run = runCli({"--bench", bench, "--device", disk, "inquiry"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("revision: 3B6Q")) << run.out.toStdString();
+}
+
 TEST(CliDevice, TraceLinesForStandardAndVendorCommands) {
+  // Every device command starts with the INQUIRY that recognises the bridge.
+  const QString inquiry = "SCSI 12 len=36 in buffered status=0";
   CliRun run = runCli({"--sim", "--trace", "inquiry"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_EQ(run.errLines(), QStringList{"SCSI 12 len=36 in buffered status=0"});
+  EXPECT_EQ(run.errLines(), (QStringList{inquiry, inquiry}));
   EXPECT_TRUE(run.out.contains("revision: ")) << run.out.toStdString();
 
   run = runCli({"--sim", "--trace", "read-mem", "0x20000000", "16"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.errLines(),
-            QStringList{"VND E2 cmd=92 sub=00 param=0x20000000 len=16 in buffered status=0"});
+            (QStringList{inquiry, "VND E2 cmd=92 sub=00 param=0x20000000 len=16 in buffered status=0"}));
 
   run = runCli({"--sim", "--trace", "read-mem", "0x20000000", "4096"});
   EXPECT_EQ(run.errLines(),
-            QStringList{"VND E2 cmd=92 sub=00 param=0x20000000 len=4096 in direct status=0"});
+            (QStringList{inquiry, "VND E2 cmd=92 sub=00 param=0x20000000 len=4096 in direct status=0"}));
 
   // Longer reads go in pieces of the firmware's buffer size (bridge 3: 16 KiB).
   run = runCli({"--sim", "--trace", "--device", "\\\\.\\PHYSICALDRIVE3", "read-mem", "0x20000000", "0x5000"});
   EXPECT_EQ(run.errLines(),
-            (QStringList{"VND E2 cmd=CA sub=00 param=0x00000002 len=4 in buffered status=0",
+            (QStringList{inquiry, "VND E2 cmd=CA sub=00 param=0x00000002 len=4 in buffered status=0",
                          "VND E2 cmd=92 sub=00 param=0x20000000 len=16384 in direct status=0",
                          "VND E2 cmd=92 sub=00 param=0x20004000 len=4096 in direct status=0"}))
       << run.err.toStdString();

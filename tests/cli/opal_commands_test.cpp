@@ -95,8 +95,10 @@ TEST(CliOpal, BadInput) {
       {{"--sim", "opal", "status", "extra"}, 2, "no arguments"},
       {{"--bench", bench, "opal", "status"}, 1, "cannot read the Opal drive facts"},
       {{"--bench", badKey, "opal", "status"}, 1, "bridges[0].opal.colour"},
-      {{"--bench", deaf, "opal", "status"}, 1, "the bridge does not answer: status 1117"},
-      {{"--bench", deaf, "opal", "clean-mbr"}, 1, "clean-mbr failed: the bridge does not answer"},
+      {{"--bench", deaf, "opal", "status"}, 1,
+       "no bridge found (\\\\.\\PHYSICALDRIVE1 does not answer INQUIRY (status 1117"},
+      {{"--bench", deaf, "--device", "\\\\.\\PHYSICALDRIVE1", "opal", "clean-mbr"}, 1,
+       "PHYSICALDRIVE1: does not answer INQUIRY (status 1117"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli(c.args);
