@@ -7,18 +7,19 @@
 #include "opal/mbr_image_write.h"
 #include "opal/opal_method_status.h"
 #include "opal/opal_sed.h"
+#include "opal/opal_sed_p.h"
 #include "progress_line.h"
 #include "status_text.h"
 
 namespace cli {
 namespace {
 
-// Opal operations return TCG method statuses as well as transport ones.
-std::string describeOpalStatus(int32_t status) {
-  const auto& texts = opal_status_text();
-  const auto it = texts.find(status);
-  if (it == texts.end()) return describeStatus(status);
-  return "status " + std::to_string(status) + " (" + it->second + ")";
+// Opal operations return TCG method statuses as well as transport ones, in
+// one number space: a TCG text only for a status the drive sent as one
+// (`methodStatus`, what the library recorded for the failing call).
+std::string describeOpalStatus(int32_t status, int32_t methodStatus) {
+  if (status == 0 || status != methodStatus) return describeStatus(status);
+  return "TCG method status " + std::to_string(status) + " (" + opalStatusText(status) + ")";
 }
 
 int takeNoArguments(CliContext& ctx, const char* name) {
@@ -54,7 +55,8 @@ int runOpalStatus(CliContext& ctx) {
       return failed;
   }
   if (status != 0 && supported)
-    return ctx.fail("cannot read the Opal drive facts: " + describeOpalStatus(status));
+    return ctx.fail("cannot read the Opal drive facts: " +
+                    describeOpalStatus(status, opal.d_func().last_method_status()));
   ctx.out() << "Opal supported: " << yesNo(supported) << "\n"
             << "MBR shadow enabled: " << yesNo(enabled) << "\n"
             << "MSID authenticates: " << yesNo(msidOk) << "\n";
@@ -66,13 +68,14 @@ int runOpalCleanMbr(CliContext& ctx) {
   OpalSed opal;
   bool changed = false;
   const int32_t status = clean_mbr_if_enabled(opal, ctx.device(), &changed);
-  if (status != 0) return ctx.fail("clean-mbr failed: " + describeOpalStatus(status));
+  if (status != 0)
+    return ctx.fail("clean-mbr failed: " + describeOpalStatus(status, opal.d_func().last_method_status()));
   if (!changed) {
     if (const int failed = failUnlessBridgeAnswers(ctx, "clean-mbr failed")) return failed;
   }
   ctx.out() << (changed ? "MBR shadow cleaned: the drive is back in its delivered state\n"
-                        : "Nothing to clean: no Opal drive, MBR shadowing off, or the MSID no "
-                          "longer authenticates\n");
+                        : "Nothing to clean: no Opal drive, neither MBR shadowing on nor taken "
+                          "over, or the MSID no longer authenticates\n");
   return kExitOk;
 }
 
@@ -83,13 +86,19 @@ int runOpalWriteMbr(CliContext& ctx) {
   if (args.positional.size() != 1) return ctx.usage("opal write-mbr takes FILE");
   const std::string& path = args.positional[0];
   int32_t status = 0;
+  int32_t methodStatus = 0;
   {
     ProgressLine progress(ctx.out(), "MBR write");
     status = write_mbr_image(
         ctx.device(), path, [&](uint64_t written, uint64_t total) { progress(written, total); },
-        &error);
+        &error, &methodStatus);
   }
-  if (status != 0) return ctx.fail("write-mbr failed: " + error + "; " + describeOpalStatus(status));
+  if (status != 0) {
+    std::string text = "write-mbr failed: " + error + " (" + describeOpalStatus(status, methodStatus) + ")";
+    if (error.find("an MBR clean puts it back") != std::string::npos)
+      text += "; run `batchline-cli --device " + ctx.devicePath() + " opal clean-mbr`";
+    return ctx.fail(text);
+  }
   ctx.out() << "MBR image " << path << " written\n";
   return kExitOk;
 }
@@ -99,12 +108,15 @@ const CommandRegistrar kOpalStatus{{"opal status", "",
                                     "is on and whether the MSID still authenticates.",
                                     CommandNeeds::Device, runOpalStatus}};
 const CommandRegistrar kOpalCleanMbr{{"opal clean-mbr", "",
-                                      "Puts an Opal drive with MBR shadowing on back into its "
-                                      "delivered state with its MSID.",
+                                      "Puts an Opal drive with MBR shadowing on, or one an MBR "
+                                      "write left taken over, back into its delivered state with "
+                                      "its MSID.",
                                       CommandNeeds::Device, runOpalCleanMbr}};
 const CommandRegistrar kOpalWriteMbr{{"opal write-mbr", "FILE",
                                       "Writes FILE (below 4 GiB) into the Opal drive's shadow MBR: "
-                                      "clean, hardware DMA off, ownership with the MSID, chunks, done.",
+                                      "clean, hardware DMA off, drive checked (Opal, shadow MBR, "
+                                      "MSID), ownership with the MSID, chunks, done, state read "
+                                      "back. A failure says where the drive was left.",
                                       CommandNeeds::Device, runOpalWriteMbr}};
 
 }  // namespace

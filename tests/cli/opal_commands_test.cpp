@@ -62,7 +62,7 @@ TEST(CliOpal, BridgeWithoutOpal) {
   EXPECT_TRUE(run.out.contains("Nothing to clean")) << run.out.toStdString();
   run = runCli(global + QStringList{"opal", "write-mbr", writeFile(dir, "boot.img", "x")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.err.contains("Mbr write init failed.")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("The drive does not speak Opal; it was not touched.")) << run.err.toStdString();
 }
 
 TEST(CliOpal, OwnedDriveFromTheBenchFile) {
@@ -75,6 +75,20 @@ TEST(CliOpal, OwnedDriveFromTheBenchFile) {
   const CliRun run = runCli({"--bench", bench, "opal", "clean-mbr"});
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains("Nothing to clean")) << run.out.toStdString();
+}
+
+// A SCSI status is shown as one, never with the TCG method status text of
+// the same number (8 is BUSY, not "Object's uniqueness conflict."), and a
+// failed MSID read is a failure, not "nothing to clean".
+TEST(CliOpal, TransportStatusesAreNotShownAsTcgStatuses) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(dir, "bench.json", R"({"bridges": [{"name": "busy",
+      "opal": {"locking_active": true, "mbr_enabled": true},
+      "faults": [{"kind": "status", "status": 8, "command": 168, "skip": 2}]}]})");
+  const CliRun run = runCli({"--bench", bench, "opal", "clean-mbr"});
+  EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+  EXPECT_TRUE(run.err.contains("clean-mbr failed: status 8 (Busy.)")) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains("uniqueness")) << run.err.toStdString();
 }
 
 TEST(CliOpal, BadInput) {

@@ -9,6 +9,8 @@
 
 #include "log_capture.h"
 #include "opal/mbr_image_write.h"
+#include "opal/opal_sed.h"
+#include "opal/opal_sed_p.h"
 #include "opal_sim_fixture.h"
 #include "protocol/opal_protocol.h"
 #include "temp_dir.h"
@@ -149,21 +151,96 @@ TEST_F(MbrImageWriteTest, LargestImageSizePassesTheSizeCheck) {
   std::ofstream(path).close();
   fs::resize_file(path, (4ull << 30) - 1);
   std::string error;
-  EXPECT_EQ(write_mbr_image(device(), path.string(), {}, &error), op::status::kInvalidParameter);
+  int32_t method = 0;
+  EXPECT_EQ(write_mbr_image(device(), path.string(), {}, &error, &method), op::status::kInvalidParameter);
+  EXPECT_EQ(method, op::status::kInvalidParameter);
   EXPECT_NE(error.find("Opal write mbr failed at offset"), std::string::npos) << error;
+  // Where the drive was left and what puts it back.
+  EXPECT_NE(error.find("The drive is left taken over with its MSID (Locking SP active, MBR "
+                       "shadowing on, MBRDone not set"),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("an MBR clean puts it back in its delivered state."), std::string::npos);
   EXPECT_GT(opalCalls(op::fn::kWriteMbr), 100u);
   EXPECT_LE(drive().shadow.size(), size_t(8u << 20));
   EXPECT_FALSE(drive().mbrDone);
 }
 
-TEST_F(MbrImageWriteTest, DriveWithoutOpalFailsInitAfterSkippingTheClean) {
-  useOpalDrive(sim::OpalDriveConfig{});
-  LogCapture log;
-  std::string error;
-  EXPECT_NE(write_mbr_image(device(), imageFile(1000), {}, &error), 0);
-  EXPECT_EQ(error, "Mbr write init failed.");
-  EXPECT_EQ(log.count("[WARNING]clean_mbr_if_enabled("), 1u) << log.joined();
-  EXPECT_EQ(log.count("Disk not support opal or mbr is not enabled."), 1u);
+// Drives that cannot be written are refused before they are taken over: no
+// Opal, no shadow MBR, a discovery answer of garbage (it reads as no
+// shadow MBR), another owner.
+TEST_F(MbrImageWriteTest, DrivesThatCannotBeWrittenAreRefusedBeforeTheTakeover) {
+  sim::OpalDriveConfig noShadow = deliveredOpalDrive();
+  noShadow.shadowSupported = false;
+  sim::OpalDriveConfig garbage = deliveredOpalDrive();
+  garbage.garbageDiscovery = true;
+  sim::OpalDriveConfig owned = deliveredOpalDrive();
+  owned.ownerPassword = "owner-secret";
+  const std::pair<sim::OpalDriveConfig, const char*> cases[] = {
+      {sim::OpalDriveConfig{}, "The drive does not speak Opal; it was not touched."},
+      {noShadow, "The drive has no shadow MBR; it was not taken over."},
+      {garbage, "Clean mbr failed."},  // it reads as taken over, and the revert is refused
+      {owned, "The drive's MSID does not authenticate"},
+  };
+  for (const auto& [config, expected] : cases) {
+    SCOPED_TRACE(expected);
+    useOpalDrive(config);
+    const sim::OpalDriveState before = drive();
+    LogCapture log;
+    std::string error;
+    EXPECT_NE(write_mbr_image(device(), imageFile(1000), {}, &error), 0);
+    EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
+    EXPECT_EQ(opalCalls(op::fn::kTakeOwnership), 0u);
+    EXPECT_EQ(drive().sidPin, before.sidPin);
+    EXPECT_EQ(drive().lockingActive, before.lockingActive);
+    EXPECT_EQ(drive().mbrEnabled, before.mbrEnabled);
+    OpalSimTest::TearDown();
+  }
+}
+
+// A drive an earlier write left taken over without shadowing is put back by
+// the clean; a drive in its delivered state has nothing to clean.
+TEST_F(MbrImageWriteTest, CleanRevertsADriveLeftTakenOver) {
+  sim::OpalDriveConfig leftOwned = deliveredOpalDrive();
+  leftOwned.lockingActive = true;  // SID and Admin1 PINs are the MSID
+  useOpalDrive(leftOwned);
+  OpalSed opal;
+  bool changed = false;
+  ASSERT_EQ(clean_mbr_if_enabled(opal, device(), &changed), 0);
+  EXPECT_TRUE(changed);
+  EXPECT_FALSE(drive().lockingActive);
+  ASSERT_EQ(clean_mbr_if_enabled(opal, device(), &changed), 0);
+  EXPECT_FALSE(changed);
+}
+
+// A transport failure while reading the drive facts or checking the MSID is
+// a failure, not "nothing to clean"; a TCG status is recorded as one.
+TEST_F(MbrImageWriteTest, CleanReportsTransportFailures) {
+  struct Case {
+    const char* name;
+    int command;
+    int skip;
+  } cases[] = {{"MSID read", 0xA8, 2}, {"MSID check", 0x27, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::OpalDriveConfig config = deliveredOpalDrive();
+    config.mbrEnabled = true;
+    config.lockingActive = true;
+    useOpalDrive(config);
+    sim::FaultSpec fault;
+    fault.kind = sim::FaultSpec::Kind::DriverError;
+    fault.code = 1117;
+    fault.command = c.command;
+    fault.skip = c.skip;
+    bridge().addFault(fault);
+    OpalSed opal;
+    bool changed = true;
+    EXPECT_EQ(clean_mbr_if_enabled(opal, device(), &changed), 1117);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(opal.d_func().last_method_status(), 0);
+    EXPECT_TRUE(drive().mbrEnabled);
+    OpalSimTest::TearDown();
+  }
 }
 
 TEST_F(MbrImageWriteTest, BridgeWithoutATransferSizeFailsBeforeTheDriveIsTakenOver) {

@@ -154,18 +154,55 @@ TEST_F(OpalSedTest, DiscoveryOfAllOnesReadsAsNotEnabled) {
 }
 
 TEST_F(OpalSedTest, WriteInitStopsAtTheFirstFailingFunctionAndPrintsIt) {
-  sim::OpalDriveConfig config = deliveredOpalDrive();
-  config.ownerPassword = "owner-secret";
-  useOpalDrive(config);
+  useOpalDrive(deliveredOpalDrive());
+  sim::FaultSpec fault;  // the call after the MSID check: take ownership
+  fault.kind = sim::FaultSpec::Kind::Status;
+  fault.command = 0x27;
+  fault.skip = 1;
+  bridge().addFault(fault);
   LogCapture log;
   OpalSed_p opal;
   const uint32_t total = 100;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(opal.mbr_write_init(device(), &total), op::status::kNotAuthorized);
+  EXPECT_EQ(opal.mbr_write_init(device(), &total), 2);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("take_ownership fail\n"), std::string::npos) << out;
-  EXPECT_EQ(log.count("Opal initial failed. 1"), 1u) << log.joined();
+  EXPECT_EQ(log.count("Opal initial failed. 2"), 1u) << log.joined();
   EXPECT_EQ(opalCalls(op::fn::kActivateLockingSp), 0u);
+}
+
+// The MSID becomes the owner's PIN only once it authenticates: neither a
+// drive with another owner nor a damaged MSID read is taken over.
+TEST_F(OpalSedTest, WriteInitTakesOverOnlyWithAnMsidThatAuthenticates) {
+  sim::OpalDriveConfig owned = deliveredOpalDrive();
+  owned.ownerPassword = "owner-secret";
+  // The first Opal read of the write is the MSID; seed 4 flips a bit of
+  // its 15th byte, inside the MSID.
+  sim::FaultSpec corrupt;
+  corrupt.kind = sim::FaultSpec::Kind::CorruptRead;
+  corrupt.command = 0xA8;
+  struct Case {
+    const char* name;
+    sim::OpalDriveConfig drive;
+    std::vector<sim::FaultSpec> faults;
+    std::string sidPin;
+  } cases[] = {
+      {"another owner", owned, {}, "owner-secret"},
+      {"damaged MSID read", deliveredOpalDrive(), {corrupt}, deliveredOpalDrive().msid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useOpalDrive(c.drive, 0x10000, 4);
+    for (const sim::FaultSpec& f : c.faults) bridge().addFault(f);
+    LogCapture log;
+    OpalSed_p opal;
+    const uint32_t total = 100;
+    EXPECT_NE(opal.mbr_write_init(device(), &total), 0);
+    EXPECT_EQ(opalCalls(op::fn::kTakeOwnership), 0u);
+    EXPECT_EQ(drive().sidPin, c.sidPin);
+    EXPECT_FALSE(drive().lockingActive && c.faults.size());
+    TearDown();
+  }
 }
 
 TEST_F(OpalSedTest, DriveWithoutShadowSupportSkipsTheMbrEnable) {

@@ -18,8 +18,11 @@ inline sim::OpalDriveConfig deliveredOpalDrive() {
 
 class OpalSimTest : public SimBridgeTest {
  protected:
-  void useOpalDrive(const sim::OpalDriveConfig& drive, uint32_t maxBufSize = 0x10000) {
+  // `seed` drives the positions of injected read corruptions.
+  void useOpalDrive(const sim::OpalDriveConfig& drive, uint32_t maxBufSize = 0x10000,
+                    uint64_t seed = 1) {
     sim::BridgeConfig bridge;
+    bridge.seed = seed;
     bridge.name = "opal";
     bridge.maxBufSize = maxBufSize;
     bridge.opal = drive;

@@ -11,17 +11,14 @@
 
 namespace op = protocol::opal;
 
-namespace {
-
 // A TCG method status in the sense data outranks the transport status.
-int32_t callResult(int32_t transportStatus, const uint8_t* sense) {
+int32_t OpalSed_p::callResult(int32_t transportStatus, const uint8_t* sense) {
   const int32_t method = opalMethodStatusFromSense(sense);
+  lastMethodStatus_ = method;
   if (method == 0) return transportStatus;
-  OpalSed_p::print_opal_method_status_code_msg(method);
+  print_opal_method_status_code_msg(method);
   return method;
 }
-
-}  // namespace
 
 OpalSed_p::OpalSed_p() : context_(std::make_unique<MbrWriteContext>()) {}
 OpalSed_p::~OpalSed_p() = default;

@@ -32,6 +32,7 @@ int32_t OpalSed_p::mbr_isEnabled(dHandle& device, bool* enabled, bool* msid_ok) 
     return status;
   }
   *enabled = mbrShadowEnabled(ssdinfo_.discoveryFlags());
-  *msid_ok = opal_check_pwd(device, ssdinfo_.msid) == 0;
+  msidCheckStatus_ = opal_check_pwd(device, ssdinfo_.msid);
+  *msid_ok = msidCheckStatus_ == 0;
   return 0;
 }

@@ -21,12 +21,16 @@ int32_t OpalSed_p::initialise_ownership(dHandle& device, const OpalPassword& msi
     consolePrint("locking_range_setup fail\n");
     return status;
   }
-  uint8_t discovery[protocol::opal::len::kDiscovery] = {};
-  status = opal_fw_get_discovery0(device, discovery);
-  if (status != 0) return status;
-  // A drive without a shadow MBR has nothing to enable.
-  if (discovery[protocol::opal::kDiscoveryFlagsByte] & protocol::opal::flag::kMbrNotSupported)
-    return 0;
+  // A drive without a shadow MBR has nothing to enable; a single read that
+  // says so is confirmed by a second one before the enable is skipped.
+  for (int read = 0; read < 2; ++read) {
+    uint8_t discovery[protocol::opal::len::kDiscovery] = {};
+    status = opal_fw_get_discovery0(device, discovery);
+    if (status != 0) return status;
+    if (!(discovery[protocol::opal::kDiscoveryFlagsByte] & protocol::opal::flag::kMbrNotSupported))
+      break;
+    if (read == 1) return 0;
+  }
   status = set_mbr_enable(device, msid);
   if (status != 0) consolePrint("set_mbr_enable fail\n");
   return status;
@@ -43,6 +47,11 @@ int32_t OpalSed_p::mbr_write_init(dHandle& device, const uint32_t* totalSize) {
     if (!decodeMsidBlock(block, &msid))
       throwOpalFailure(-1, "Opal get msid failed. Invalid msid length %d.", block[1]);
     context_->setMsid(msid);
+    // The MSID becomes the owner's PIN: a read that does not authenticate
+    // (a damaged answer) must never be set.
+    status = opal_check_pwd(device, msid);
+    if (status != 0)
+      throwOpalFailure(status, "Opal get msid failed. The MSID read does not authenticate. %d", status);
     status = initialise_ownership(device, msid);
     if (status != 0) throwOpalFailure(status, "Opal initial failed. %d", status);
     status = opal_fw_get_properties(device, context_->properties());

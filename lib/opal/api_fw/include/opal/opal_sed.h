@@ -23,6 +23,8 @@ class OpalSed {
   [[nodiscard]] int32_t mbr_write_chunk(dHandle& device);
   [[nodiscard]] int32_t mbr_done(dHandle& device);
 
+  OpalSed_p& d_func() { return *d; }
+
  private:
   std::unique_ptr<OpalSed_p> d;
 };

@@ -74,6 +74,14 @@ class OpalSed_p : public virtual SptiUsb_p {
 
   const MbrWriteContext& context() const { return *context_; }
 
+  // The TCG method status the last Opal function call came back with, 0
+  // when it carried none (success or a transport failure): tells a method
+  // status apart from a transport status of the same number.
+  int32_t last_method_status() const { return lastMethodStatus_; }
+  // What the MSID check of the last mbr_isEnabled returned (0: the MSID
+  // authenticates); -1 before any.
+  int32_t msid_check_status() const { return msidCheckStatus_; }
+
  private:
   [[nodiscard]] int32_t callOutWithPassword(dHandle& device, uint8_t function,
                                             const OpalPassword& password, uint32_t length,
@@ -81,9 +89,14 @@ class OpalSed_p : public virtual SptiUsb_p {
   [[nodiscard]] int32_t callOutWithAuth(dHandle& device, uint8_t function,
                                         const OpalPassword& password, uint32_t length);
   // Ownership, Locking SP, range and MBR enable with the MSID; prints the
-  // failing function's line on standard output.
+  // failing function's line on the console.
   [[nodiscard]] int32_t initialise_ownership(dHandle& device, const OpalPassword& msid);
+
+  // The call's result: the method status in `sense`, else the transport's.
+  int32_t callResult(int32_t transportStatus, const uint8_t* sense);
 
   SsdInfo ssdinfo_;
   std::unique_ptr<MbrWriteContext> context_;
+  int32_t lastMethodStatus_ = 0;
+  int32_t msidCheckStatus_ = -1;
 };
