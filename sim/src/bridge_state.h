@@ -28,6 +28,9 @@ struct BridgeState {
   BootOutcome booted;         // the firmware running now and its version
   bool romRequested = false;  // the boot-ROM request arrived since the last start
   bool restartRequested = false;  // the restart command arrived; the host takes it
+  // The write unlock read arrived since the last start: only then does the
+  // firmware accept boot, flash and parameter window changes.
+  bool writeUnlocked = false;
   uint8_t hwDma = 1;          // hardware DMA enable flag
   OpalDrive opal;             // the drive behind the bridge
 };

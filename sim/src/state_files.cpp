@@ -155,10 +155,11 @@ std::string firmwareText(const BootOutcome& booted) {
 
 bool parseFirmware(const fs::path& path, const std::string& text, BootOutcome* out, std::string* error) {
   std::istringstream in(text);
-  std::string name, hex;
+  std::string name, hex, junk;
   BootOutcome booted;
-  bool ok = static_cast<bool>(in >> name >> hex) && firmwareFromName(name, &booted.firmware) &&
-            hex.size() == booted.version.size() * 2;
+  bool ok = static_cast<bool>(in >> name >> hex) && !(in >> junk) &&
+            firmwareFromName(name, &booted.firmware) && hex.size() == booted.version.size() * 2 &&
+            hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
   for (size_t i = 0; ok && i < booted.version.size(); ++i) {
     unsigned value = 0;
     ok = std::sscanf(hex.c_str() + 2 * i, "%2X", &value) == 1;

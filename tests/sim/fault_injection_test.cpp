@@ -99,6 +99,7 @@ TEST(FaultInjection, CorruptReadFlipsOneByteOnceAndFollowsTheSeed) {
 
 TEST(FaultInjection, CorruptReadLeavesWritesAlone) {
   sim::Bridge bridge{sim::BridgeConfig{}};
+  ASSERT_EQ(unlockWrites(bridge).status, sim::kStatusGood);
   bridge.addFault(fault(sim::FaultSpec::Kind::CorruptRead, -1, 0, -1));
   ASSERT_EQ(writeMemory(bridge, protocol::kParamWindow, pattern(4096, 5)).status, sim::kStatusGood);
   EXPECT_EQ(bridge.paramWindow(), pattern(4096, 5));

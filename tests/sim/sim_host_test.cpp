@@ -92,6 +92,7 @@ TEST_F(SimHostIo, DirectRequestsReachFlashAndDriverErrorsPassThrough) {
   const auto handle = openBridge(0);
   std::vector<uint8_t> page = pattern(4096, 4);
   const uint32_t address = protocol::kFlashWindow + 0x10000;
+  ASSERT_EQ(unlockWrites(bench().bridge(0)).status, sim::kStatusGood);
   ASSERT_EQ(writeMemory(bench().bridge(0), address, page).status, sim::kStatusGood);
 
   std::vector<uint8_t> back(4096);
