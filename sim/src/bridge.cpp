@@ -30,8 +30,11 @@ Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction directio
                       uint32_t length) {
   const Command command = parseCommand(cdb, cdbLength, direction, data, length);
   Reply reply;
-  if (auto injected = d->faults.before(command)) {
+  bool reset = false;
+  if (auto injected = d->faults.before(command, &reset)) {
     reply = *injected;
+    // The bridge resets under the command: the host takes it off the bench.
+    if (reset) d->state.restartRequested = true;
   } else {
     // A timing model (bus bandwidth, flash program time) would account
     // for the command here; unit tests run without one.
