@@ -14,6 +14,7 @@ struct Bridge::Impl {
   BridgeState state;
   FaultPlan faults;
   std::vector<TraceEntry> trace;
+  SavedStateFiles saved;  // what saveChanges last wrote
 };
 
 Bridge::Bridge(const BridgeConfig& config) : d(std::make_unique<Impl>(config)) {
@@ -91,6 +92,11 @@ uint32_t Bridge::miscRegBase() const { return miscRegBaseFor(d->state.config.pro
 bool Bridge::saveState(const std::string& dir, std::string* error) const {
   std::string ignored;
   return saveStateFiles(d->state, dir, error ? error : &ignored);
+}
+
+bool Bridge::saveChanges(const std::string& dir, std::string* error) {
+  std::string ignored;
+  return saveChangedStateFiles(d->state, dir, &d->saved, error ? error : &ignored);
 }
 
 bool Bridge::loadState(const std::string& dir, std::string* error) {

@@ -258,19 +258,24 @@ Reply OpalDrive::callOut(uint8_t function, const uint8_t* data, uint32_t length,
       const size_t end = size_t(chunk.offset) + chunk.length;
       if (state_.shadow.size() < end) state_.shadow.resize(end, 0);
       std::memcpy(state_.shadow.data() + chunk.offset, data + chunk.dataAt, chunk.length);
+      ++shadowVersion_;
       state_.lastChunkSeen = data[op::mbr::kLastChunkByte] == 1;
       state_.nextChunkOffset = state_.lastChunkSeen ? 0 : uint32_t(end);
       break;
     }
     case fn::kRevertLockingSp:
       status = check(Authority::Admin1);
-      if (status == 0) revertLockingSp(state_);
+      if (status == 0) {
+        revertLockingSp(state_);
+        ++shadowVersion_;
+      }
       break;
     case fn::kRevertTper:
       status = check(Authority::Sid);
       if (status == 0) {
         state_ = OpalDriveState{};
         state_.sidPin = config_.msid;
+        ++shadowVersion_;
       }
       break;
   }

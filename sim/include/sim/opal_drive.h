@@ -55,6 +55,10 @@ class OpalDrive {
   // Power loss: lock-out counters and MBRDone are cleared.
   void powerCycle();
 
+  // Counts the changes to the shadow table, so its file is rewritten only
+  // after one.
+  uint64_t shadowVersion() const { return shadowVersion_; }
+
   // The state as "key value" lines (PINs in hex), and back. fromText
   // leaves the state untouched and sets *error on a malformed text.
   std::string stateText() const;
@@ -63,6 +67,7 @@ class OpalDrive {
  private:
   OpalDriveConfig config_;
   OpalDriveState state_;
+  uint64_t shadowVersion_ = 0;
 };
 
 }  // namespace sim
