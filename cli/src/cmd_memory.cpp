@@ -75,6 +75,9 @@ int runWriteMem(CliContext& ctx) {
   if (!read) return ctx.fail(error);
   if (data.empty()) return ctx.usage(args.positional[1] + " is empty");
   SptiUsb usb;
+  // The firmware takes boot, flash and parameter window changes only after
+  // the write unlock read.
+  if (usb.fw_write_unlock(ctx.device()) != 0) return ctx.fail("Fw unlock failed.");
   if (chunk == 0) {
     uint32_t maxBuf = 0;
     (void)usb.get_fw_max_bufSize(ctx.device(), &maxBuf);  // falls back to 4096 when refused
@@ -111,6 +114,7 @@ int runConfPageWrite(CliContext& ctx) {
   if (!read) return ctx.fail(error);
   if (page.empty()) return ctx.usage(args.positional[0] + " must hold 1 to 2048 bytes, not 0");
   SptiUsb usb;
+  if (usb.fw_write_unlock(ctx.device()) != 0) return ctx.fail("Fw unlock failed.");
   const int32_t status = usb.write_conf_page(ctx.device(), page.data(), static_cast<uint32_t>(page.size()));
   if (status != 0)
     return ctx.fail("conf-page write of " + args.positional[0] + " failed: " + describeWriteStatus(status));

@@ -19,11 +19,13 @@ Reply bootMode(BridgeState& state, const Command& c) {
   return goodReply();
 }
 
-// The only boot-ROM register the host writes is the boot-ROM request.
+// The only boot-ROM register the host writes is the boot-ROM request, a
+// boot change like any other: refused before the write unlock read.
 Reply romRegisterWrite(BridgeState& state, const Command& c) {
   if (c.length != 1 || c.param != protocol::boot::kRomRequestRegister ||
       c.data[0] != protocol::boot::kRomRequestValue)
     return invalidField();
+  if (!state.writeUnlocked) return writeProtected();
   state.romRequested = true;
   return goodReply();
 }

@@ -14,6 +14,7 @@ struct Bridge::Impl {
   BridgeState state;
   FaultPlan faults;
   std::vector<TraceEntry> trace;
+  SavedStateFiles saved;  // what saveChanges last wrote
 };
 
 Bridge::Bridge(const BridgeConfig& config) : d(std::make_unique<Impl>(config)) {
@@ -30,8 +31,11 @@ Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction directio
                       uint32_t length) {
   const Command command = parseCommand(cdb, cdbLength, direction, data, length);
   Reply reply;
-  if (auto injected = d->faults.before(command)) {
+  bool reset = false;
+  if (auto injected = d->faults.before(command, &reset)) {
     reply = *injected;
+    // The bridge resets under the command: the host takes it off the bench.
+    if (reset) d->state.restartRequested = true;
   } else {
     // A timing model (bus bandwidth, flash program time) would account
     // for the command here; unit tests run without one.
@@ -88,6 +92,11 @@ uint32_t Bridge::miscRegBase() const { return miscRegBaseFor(d->state.config.pro
 bool Bridge::saveState(const std::string& dir, std::string* error) const {
   std::string ignored;
   return saveStateFiles(d->state, dir, error ? error : &ignored);
+}
+
+bool Bridge::saveChanges(const std::string& dir, std::string* error) {
+  std::string ignored;
+  return saveChangedStateFiles(d->state, dir, &d->saved, error ? error : &ignored);
 }
 
 bool Bridge::loadState(const std::string& dir, std::string* error) {

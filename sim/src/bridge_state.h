@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct BridgeState {
 
   BridgeConfig config;
   std::vector<uint8_t> flash;       // config.flashSize bytes, erased (0xFF) by default
+  // 4 KiB flash pages the memory commands changed since the state was last
+  // saved; they are written in place, as the flash itself would keep them.
+  std::set<uint32_t> dirtyFlashPages;
   std::vector<uint8_t> paramWindow;  // the 4 KiB parameter window
   std::map<uint32_t, uint32_t> registers;  // address -> value; absent reads 0
   // Target of the next memory write (0x10); consumed by the write (0x11).
@@ -28,6 +32,9 @@ struct BridgeState {
   BootOutcome booted;         // the firmware running now and its version
   bool romRequested = false;  // the boot-ROM request arrived since the last start
   bool restartRequested = false;  // the restart command arrived; the host takes it
+  // The write unlock read arrived since the last start: only then does the
+  // firmware accept boot, flash and parameter window changes.
+  bool writeUnlocked = false;
   uint8_t hwDma = 1;          // hardware DMA enable flag
   OpalDrive opal;             // the drive behind the bridge
 };

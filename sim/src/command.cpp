@@ -37,4 +37,11 @@ Reply illegalRequest(uint8_t asc) {
   return reply;
 }
 
+Reply writeProtected() {
+  Reply reply;
+  reply.status = kStatusCheckCondition;
+  reply.sense = makeSense(kSenseDataProtect, kAscWriteProtected, 0);
+  return reply;
+}
+
 }  // namespace sim

@@ -33,5 +33,8 @@ Reply goodReply();
 Reply illegalRequest(uint8_t asc);
 inline Reply invalidOpcode() { return illegalRequest(kAscInvalidCommandOpcode); }
 inline Reply invalidField() { return illegalRequest(kAscInvalidFieldInCdb); }
+// CHECK CONDITION, DATA PROTECT, WRITE PROTECTED: a boot or flash change
+// before the write unlock read.
+Reply writeProtected();
 
 }  // namespace sim

@@ -45,11 +45,17 @@ bool FaultPlan::takes(Active& fault) {
   return true;
 }
 
-std::optional<Reply> FaultPlan::before(const Command& c) {
+bool FaultPlan::actsAfter(FaultSpec::Kind kind) {
+  return kind == FaultSpec::Kind::CorruptRead || kind == FaultSpec::Kind::LostCompletion;
+}
+
+std::optional<Reply> FaultPlan::before(const Command& c, bool* restart) {
+  *restart = false;
   for (Active& fault : faults_) {
-    if (fault.spec.kind == FaultSpec::Kind::CorruptRead || !matches(fault.spec, c)) continue;
+    if (actsAfter(fault.spec.kind) || !matches(fault.spec, c)) continue;
     if (!takes(fault)) continue;
     if (fault.spec.kind == FaultSpec::Kind::Status) return statusReply(fault.spec.status);
+    *restart = fault.spec.kind == FaultSpec::Kind::Restart;
     Reply reply;
     reply.transportError = fault.spec.code;
     return reply;
@@ -57,12 +63,18 @@ std::optional<Reply> FaultPlan::before(const Command& c) {
   return std::nullopt;
 }
 
-void FaultPlan::after(const Command& c, const Reply& reply) {
-  if (c.direction != Direction::In || c.length == 0 || c.data == nullptr) return;
-  if (reply.transportError != 0 || reply.status != kStatusGood) return;
+void FaultPlan::after(const Command& c, Reply& reply) {
   for (Active& fault : faults_) {
-    if (fault.spec.kind != FaultSpec::Kind::CorruptRead || !matches(fault.spec, c)) continue;
-    if (!takes(fault)) continue;
+    if (!actsAfter(fault.spec.kind) || !matches(fault.spec, c)) continue;
+    if (fault.spec.kind == FaultSpec::Kind::LostCompletion) {
+      if (!takes(fault)) continue;
+      reply = Reply{};
+      reply.transportError = fault.spec.code;
+      return;  // nothing of the reply reaches the host
+    }
+    const bool dataBack = c.direction == Direction::In && c.length > 0 && c.data != nullptr &&
+                          reply.transportError == 0 && reply.status == kStatusGood;
+    if (!dataBack || !takes(fault)) continue;
     const uint64_t r = random_();
     const uint32_t position = uint32_t(r % c.length);
     const uint8_t mask = uint8_t(1u << ((r >> 32) % 8));  // one bit, never a no-op

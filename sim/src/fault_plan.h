@@ -24,10 +24,13 @@ class FaultPlan {
   void clear();
   std::vector<int> hits() const;
 
-  // The reply replacing the command (driver error or status), if a fault hits.
-  std::optional<Reply> before(const Command& command);
-  // Flips one byte of a successful data-in reply if a read corruption hits.
-  void after(const Command& command, const Reply& reply);
+  // The reply replacing the command (driver error, status or restart), if a
+  // fault hits; *restart is set when the hit resets the bridge.
+  std::optional<Reply> before(const Command& command, bool* restart);
+  // After the command ran: flips one byte of a successful data-in reply if a
+  // read corruption hits, and replaces the reply by a driver error if a lost
+  // completion hits.
+  void after(const Command& command, Reply& reply);
 
  private:
   struct Active {
@@ -37,6 +40,8 @@ class FaultPlan {
   };
   static bool matches(const FaultSpec& spec, const Command& command);
   static bool takes(Active& fault);
+  // Corruption and lost completions act on the command's reply.
+  static bool actsAfter(FaultSpec::Kind kind);
 
   uint64_t seed_;
   std::mt19937_64 random_;

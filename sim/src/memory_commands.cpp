@@ -9,9 +9,12 @@ namespace sim {
 namespace {
 
 // 0x92: any range inside one region, at most one transfer buffer long.
+// Reading the whole unlock block of the running firmware unlocks writes.
 Reply memoryRead(BridgeState& state, const Command& c) {
   if (c.length == 0 || c.length > state.config.maxBufSize) return invalidField();
   if (!readMemory(state, c.param, c.data, c.length)) return invalidField();
+  const protocol::MemBlock block = unlockBlockOf(state.booted.firmware);
+  if (c.param == block.address && c.length == block.length) state.writeUnlocked = true;
   return goodReply();
 }
 
@@ -33,6 +36,7 @@ Reply memoryWrite(BridgeState& state, const Command& c) {
   if (c.length < protocol::kPageSize || c.length % protocol::kPageSize != 0 ||
       c.length > state.config.maxBufSize)
     return invalidField();
+  if (!state.writeUnlocked && changesBootOrFlash(state, *address, c.length)) return writeProtected();
   if (!writeMemory(state, *address, c.data, c.length)) return invalidField();
   return goodReply();
 }

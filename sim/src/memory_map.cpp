@@ -33,6 +33,16 @@ MemorySpan locate(const BridgeState& state, uint32_t address, uint32_t length) {
   return {};
 }
 
+protocol::MemBlock unlockBlockOf(Firmware firmware) {
+  return rawBootMode(firmware) == protocol::kUnlockRawBootModeFlash ? protocol::kUnlockBlockFlash
+                                                                    : protocol::kUnlockBlockRomOrGolden;
+}
+
+bool changesBootOrFlash(const BridgeState& state, uint32_t address, uint32_t length) {
+  const MemoryRegion region = locate(state, address, length).region;
+  return region == MemoryRegion::ParamWindow || region == MemoryRegion::Flash;
+}
+
 bool readMemory(const BridgeState& state, uint32_t address, uint8_t* out, uint32_t length) {
   const MemorySpan span = locate(state, address, length);
   switch (span.region) {
@@ -59,6 +69,8 @@ bool writeMemory(BridgeState& state, uint32_t address, const uint8_t* data, uint
       return true;
     case MemoryRegion::Flash:
       programFlash(state.flash, span.offset, data, length);
+      for (uint32_t page = span.offset / protocol::kPageSize; page * uint64_t(protocol::kPageSize) < uint64_t(span.offset) + length; ++page)
+        state.dirtyFlashPages.insert(page);
       return true;
     case MemoryRegion::UnlockBlock:
     case MemoryRegion::None:

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bridge_state.h"
+#include "protocol/vendor_protocol.h"
 
 namespace sim {
 
@@ -18,6 +19,14 @@ struct MemorySpan {
 };
 
 MemorySpan locate(const BridgeState& state, uint32_t address, uint32_t length);
+
+// The unlock block the host must read before boot and flash changes, for
+// the firmware running.
+protocol::MemBlock unlockBlockOf(Firmware firmware);
+// Whether a write of `length` bytes at `address` changes the flash or the
+// parameter window (boot block and configuration page), which the firmware
+// refuses until the write unlock read.
+bool changesBootOrFlash(const BridgeState& state, uint32_t address, uint32_t length);
 
 // Copies the span into `out`; false when the range is not readable memory.
 [[nodiscard]] bool readMemory(const BridgeState& state, uint32_t address, uint8_t* out, uint32_t length);

@@ -65,6 +65,7 @@ void revertLockingSp(OpalDriveState& state) {
   state.mbrDone = false;
   state.locked = false;
   state.lastChunkSeen = false;
+  state.nextChunkOffset = 0;
   state.shadow.clear();
 }
 
@@ -107,6 +108,7 @@ OpalDrive::OpalDrive(const OpalDriveConfig& config) : config_(config) {
   if (state_.lockingActive) state_.admin1Pin = state_.sidPin;
   state_.mbrEnabled = config.mbrEnabled;
   state_.mbrDone = config.mbrDone;
+  state_.lastChunkSeen = config.mbrDone;  // a table someone finished writing
   state_.locked = config.locked;
 }
 
@@ -204,8 +206,9 @@ Reply OpalDrive::callOut(uint8_t function, const uint8_t* data, uint32_t length,
   uint8_t status = 0;
   switch (function) {
     case fn::kTakeOwnership:
-      // Authenticates SID with the MSID, then makes the given password the SID PIN.
-      status = authenticate(config_, state_, Authority::Sid, config_.msid);
+      // Authenticates SID with the password sent (the MSID while the drive is
+      // not owned), which then stays the SID PIN.
+      status = authenticate(config_, state_, Authority::Sid, password);
       if (status == 0) {
         state_.sidPin = password;
         state_.owned = true;
@@ -235,6 +238,8 @@ Reply OpalDrive::callOut(uint8_t function, const uint8_t* data, uint32_t length,
       break;
     case fn::kMbrDone:
       status = check(Authority::Admin1);
+      // The shadow is done only once its write ended with the last chunk.
+      if (status == 0 && data[op::kOptionByte] != 0 && !state_.lastChunkSeen) status = op::status::kFail;
       if (status == 0) state_.mbrDone = data[op::kOptionByte] != 0;
       break;
     case fn::kWriteMbr: {
@@ -245,21 +250,32 @@ Reply OpalDrive::callOut(uint8_t function, const uint8_t* data, uint32_t length,
       }
       status = check(Authority::Admin1);
       if (status != 0) break;
+      // A write starts at offset 0 and goes on where the previous chunk ended.
+      if (chunk.offset != 0 && chunk.offset != state_.nextChunkOffset) {
+        status = op::status::kInvalidParameter;
+        break;
+      }
       const size_t end = size_t(chunk.offset) + chunk.length;
       if (state_.shadow.size() < end) state_.shadow.resize(end, 0);
       std::memcpy(state_.shadow.data() + chunk.offset, data + chunk.dataAt, chunk.length);
+      ++shadowVersion_;
       state_.lastChunkSeen = data[op::mbr::kLastChunkByte] == 1;
+      state_.nextChunkOffset = state_.lastChunkSeen ? 0 : uint32_t(end);
       break;
     }
     case fn::kRevertLockingSp:
       status = check(Authority::Admin1);
-      if (status == 0) revertLockingSp(state_);
+      if (status == 0) {
+        revertLockingSp(state_);
+        ++shadowVersion_;
+      }
       break;
     case fn::kRevertTper:
       status = check(Authority::Sid);
       if (status == 0) {
         state_ = OpalDriveState{};
         state_.sidPin = config_.msid;
+        ++shadowVersion_;
       }
       break;
   }

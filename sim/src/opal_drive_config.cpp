@@ -18,7 +18,8 @@ bool operator==(const OpalDriveState& a, const OpalDriveState& b) {
          a.lockingActive == b.lockingActive && a.rangeSetUp == b.rangeSetUp &&
          a.mbrEnabled == b.mbrEnabled && a.mbrDone == b.mbrDone && a.locked == b.locked &&
          a.sidTries == b.sidTries && a.admin1Tries == b.admin1Tries &&
-         a.lastChunkSeen == b.lastChunkSeen && a.shadow == b.shadow;
+         a.lastChunkSeen == b.lastChunkSeen && a.nextChunkOffset == b.nextChunkOffset &&
+         a.shadow == b.shadow;
 }
 
 }  // namespace sim

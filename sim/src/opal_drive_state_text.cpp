@@ -2,6 +2,7 @@
 // shadow table is kept apart (it is binary and may be large).
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "sim/opal_drive.h"
@@ -37,9 +38,11 @@ bool readFlag(const std::string& text, bool* out) {
 }
 
 bool readCount(const std::string& text, uint32_t* out) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
-  *out = static_cast<uint32_t>(std::stoul(text));
+  const unsigned long long value = std::stoull(text);
+  if (value > UINT32_MAX) return false;
+  *out = static_cast<uint32_t>(value);
   return true;
 }
 
@@ -60,6 +63,8 @@ const std::map<std::string, FieldReader>& fieldReaders() {
       {"admin1_tries", [](const std::string& v, S& s) { return readCount(v, &s.admin1Tries); }},
       {"last_chunk_seen",
        [](const std::string& v, S& s) { return readFlag(v, &s.lastChunkSeen); }},
+      {"next_chunk_offset",
+       [](const std::string& v, S& s) { return readCount(v, &s.nextChunkOffset); }},
   };
   return readers;
 }
@@ -79,7 +84,8 @@ std::string OpalDrive::stateText() const {
       << "locked " << s.locked << "\n"
       << "sid_tries " << s.sidTries << "\n"
       << "admin1_tries " << s.admin1Tries << "\n"
-      << "last_chunk_seen " << s.lastChunkSeen << "\n";
+      << "last_chunk_seen " << s.lastChunkSeen << "\n"
+      << "next_chunk_offset " << s.nextChunkOffset << "\n";
   return out.str();
 }
 
@@ -87,6 +93,7 @@ bool OpalDrive::loadStateText(const std::string& text, std::string* error) {
   OpalDriveState loaded = state_;
   std::istringstream lines(text);
   std::string line;
+  std::set<std::string> seen;
   for (int number = 1; std::getline(lines, line); ++number) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::istringstream words(line);
@@ -96,6 +103,17 @@ bool OpalDrive::loadStateText(const std::string& text, std::string* error) {
     if (reader == fieldReaders().end() || value.empty() || !rest.empty() ||
         !reader->second(value, loaded)) {
       *error = "line " + std::to_string(number) + ": expected a known key and its value";
+      return false;
+    }
+    if (!seen.insert(key).second) {
+      *error = "line " + std::to_string(number) + ": " + key + " given twice";
+      return false;
+    }
+  }
+  // A file cut short must not leave the rest of the drive at its defaults.
+  for (const auto& field : fieldReaders()) {
+    if (!seen.count(field.first)) {
+      *error = "missing " + field.first + " (the file is incomplete)";
       return false;
     }
   }

@@ -97,6 +97,7 @@ void installStartImages(BridgeState& state) {
 void startFirmware(BridgeState& state) {
   state.booted = chooseBoot(state.paramWindow, state.flash, state.romRequested);
   state.romRequested = false;
+  state.writeUnlocked = false;
   const uint32_t base = miscBase(state);
   const bool usb2 = readRegister(state, base + protocol::reg::kScratch14) & protocol::boot::kScratch14ForceUsb2;
   writeRegister(state, protocol::kUsb3LinkStateReg,

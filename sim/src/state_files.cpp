@@ -1,9 +1,11 @@
 #include "state_files.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -21,24 +23,66 @@ const char kOpalFile[] = "opal.txt";
 const char kShadowFile[] = "mbr_shadow.bin";
 const char kEfuseFile[] = "efuse.bin";
 const char kFirmwareFile[] = "firmware.txt";  // "<rom|flash|golden> <version record in hex>"
+constexpr size_t kFlashPage = 4096;
+
+// A temporary file beside `path` that no other writer uses: a fresh random
+// suffix, created only if it does not exist yet.
+std::FILE* createTemporary(const fs::path& path, fs::path* temp) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%016" PRIx64, uint64_t(random()));
+    *temp = path.string() + suffix;
+    if (std::FILE* file = std::fopen(temp->string().c_str(), "wbx")) return file;
+  }
+  return nullptr;
+}
 
 // Writes beside the target and renames over it, so a crash never leaves
 // half a file.
 bool writeAtomically(const fs::path& path, const std::string& bytes, std::string* error) {
-  const fs::path temp = path.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-      *error = "cannot write " + temp.string();
-      return false;
-    }
+  fs::path temp;
+  std::FILE* file = createTemporary(path, &temp);
+  if (!file) {
+    *error = "cannot create a temporary file beside " + path.string();
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    *error = "cannot write " + temp.string();
+    return false;
   }
   std::error_code ec;
   fs::rename(temp, path, ec);
   if (ec) {
+    fs::remove(temp, ec);
     *error = "cannot replace " + path.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+// Rewrites the given 4 KiB pages of flash.bin in place; the whole file when
+// it is missing or of another size.
+bool writeFlashPages(const fs::path& path, const std::vector<uint8_t>& flash,
+                     const std::set<uint32_t>& pages, std::string* error) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec || size != flash.size() || !fs::is_regular_file(path, ec))
+    return writeAtomically(path, std::string(flash.begin(), flash.end()), error);
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  for (const uint32_t page : pages) {
+    const size_t offset = size_t(page) * kFlashPage;
+    if (offset >= flash.size()) continue;
+    file.seekp(std::streamoff(offset));
+    file.write(reinterpret_cast<const char*>(flash.data() + offset),
+               std::streamsize(std::min<size_t>(kFlashPage, flash.size() - offset)));
+  }
+  file.close();
+  if (!file) {
+    *error = "cannot write " + path.string();
     return false;
   }
   return true;
@@ -155,10 +199,11 @@ std::string firmwareText(const BootOutcome& booted) {
 
 bool parseFirmware(const fs::path& path, const std::string& text, BootOutcome* out, std::string* error) {
   std::istringstream in(text);
-  std::string name, hex;
+  std::string name, hex, junk;
   BootOutcome booted;
-  bool ok = static_cast<bool>(in >> name >> hex) && firmwareFromName(name, &booted.firmware) &&
-            hex.size() == booted.version.size() * 2;
+  bool ok = static_cast<bool>(in >> name >> hex) && !(in >> junk) &&
+            firmwareFromName(name, &booted.firmware) && hex.size() == booted.version.size() * 2 &&
+            hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
   for (size_t i = 0; ok && i < booted.version.size(); ++i) {
     unsigned value = 0;
     ok = std::sscanf(hex.c_str() + 2 * i, "%2X", &value) == 1;
@@ -190,6 +235,50 @@ bool saveStateFiles(const BridgeState& state, const std::string& dir, std::strin
                          std::string(state.efuse.bytes().begin(), state.efuse.bytes().end()), error) &&
          writeAtomically(folder / kFirmwareFile, firmwareText(state.booted), error) &&
          saveOpalFiles(state.opal, folder, error);
+}
+
+bool saveChangedStateFiles(BridgeState& state, const std::string& dir, SavedStateFiles* saved,
+                           std::string* error) {
+  const fs::path folder(dir);
+  if (!saved->valid) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+      *error = "cannot create " + dir + ": " + ec.message();
+      return false;
+    }
+  }
+  // Each file is written only when its content changed, and remembered only
+  // once written, so a failed write is tried again with the next change.
+  const auto update = [&](auto& last, const auto& now, const char* file, const std::string& bytes) {
+    if (saved->valid && last == now) return true;
+    if (!writeAtomically(folder / file, bytes, error)) return false;
+    last = now;
+    return true;
+  };
+  const std::string registers = registersText(state.registers);
+  const std::string firmware = firmwareText(state.booted);
+  const std::vector<uint8_t>& efuse = state.efuse.bytes();
+  if (!update(saved->param, state.paramWindow, kParamFile,
+              std::string(state.paramWindow.begin(), state.paramWindow.end())) ||
+      !update(saved->registers, registers, kRegistersFile, registers) ||
+      !update(saved->efuse, efuse, kEfuseFile, std::string(efuse.begin(), efuse.end())) ||
+      !update(saved->firmware, firmware, kFirmwareFile, firmware))
+    return false;
+  if (!saved->valid || !state.dirtyFlashPages.empty()) {
+    if (!writeFlashPages(folder / kFlashFile, state.flash, state.dirtyFlashPages, error)) return false;
+    state.dirtyFlashPages.clear();
+  }
+  if (state.opal.config().present) {
+    const std::string opal = state.opal.stateText();
+    if (!update(saved->opal, opal, kOpalFile, opal)) return false;
+    const std::vector<uint8_t>& shadow = state.opal.state().shadow;
+    if (!update(saved->shadowVersion, state.opal.shadowVersion(), kShadowFile,
+                std::string(shadow.begin(), shadow.end())))
+      return false;
+  }
+  saved->valid = true;
+  return true;
 }
 
 bool loadStateFiles(BridgeState& state, const std::string& dir, std::string* error) {

@@ -26,6 +26,8 @@ class BootControlTest : public SimBridgeTest {
     c.modelId = 7;
     if (c.bootMode == "rom") c.bootMode = "flash";
     useBench({c});
+    // Boot changes follow the write unlock, as in the update's boot step.
+    ASSERT_EQ(usb.fw_write_unlock(device()), 0);
   }
   std::string image(const char* name, uint32_t magic, uint32_t kind, uint32_t major = 1) {
     FwImageRecipe recipe;

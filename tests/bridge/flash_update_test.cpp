@@ -27,6 +27,7 @@ class FlashUpdateTest : public SimBridgeTest {
     c.flashSize = 4u << 20;
     c.bootMode = "flash";
     useBench({c});
+    ASSERT_EQ(SptiUpdate_p().fw_write_unlock(device()), 0);  // flash writes follow the unlock
   }
   std::vector<uint8_t> fileBytes(const std::string& path) {
     std::vector<uint8_t> bytes(get_bin_size(path));

@@ -55,6 +55,8 @@ TEST(DirectionTable, OpcodesMapToDirections) {
 class VendorTest : public SimBridgeTest {
  protected:
   void SetUp() override { useBench({sim::BridgeConfig{}}); }
+  // The caller's write unlock, which flash and parameter window writes need.
+  void unlock() { ASSERT_EQ(usb.fw_write_unlock(device()), 0); }
   SptiUsb_p usb;
 };
 
@@ -74,6 +76,7 @@ TEST_F(VendorTest, UnalignedWriteIsReadModifyWriteOfEachPage) {
   std::iota(flash.begin(), flash.begin() + 0x3000, uint8_t{1});
   const std::vector<uint8_t> before(flash.begin(), flash.begin() + 0x3000);
   std::vector<uint8_t> data(300, 0xAB);
+  unlock();
   host().clear();
   ASSERT_EQ(usb.write_mem(device(), 0x20000F80, data.data(), 300, 4096), 0);
 
@@ -89,6 +92,7 @@ TEST_F(VendorTest, UnalignedWriteIsReadModifyWriteOfEachPage) {
 TEST_F(VendorTest, AlignedWriteGoesInWholeTransfers) {
   std::vector<uint8_t> data(0x24000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31);
+  unlock();
   host().clear();
   ASSERT_EQ(usb.write_mem(device(), kFlashWindow, data.data(), data.size(), 0x10000), 0);
   EXPECT_EQ(countRequests(kOpRead, cmd::kMemRead), 0u);  // no read-modify-write
@@ -106,6 +110,7 @@ TEST_F(VendorTest, WriteStopsAtFirstFailingSegment) {
   fault.skip = 1;
   bridge().addFault(fault);
   std::vector<uint8_t> data(0x3000, 0x11);
+  unlock();
   LogCapture log;
   host().clear();
   testing::internal::CaptureStdout();
@@ -121,6 +126,7 @@ TEST_F(VendorTest, ConfigurationPageKeepsTheBootSignatureHalf) {
   auto& window = bridge().paramWindow();
   for (uint32_t i = 0; i < kParamWindowSize; ++i) window[i] = static_cast<uint8_t>(i);
   std::vector<uint8_t> page(kConfPageSize, 0xC3);
+  unlock();
   ASSERT_EQ(usb.write_conf_page(device(), page.data(), 100), 0);
   for (uint32_t i = 0; i < kConfPageOffset; ++i) ASSERT_EQ(window[i], static_cast<uint8_t>(i));
   for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(window[kConfPageOffset + i], 0xC3);
@@ -163,6 +169,21 @@ TEST_F(VendorTest, UnlockReadsTheRomOrGoldenBlockInBootRom) {
   EXPECT_EQ(read.cdb[4], cmd::kMemRead);
   EXPECT_EQ(le::get32(read.cdb.data() + 8), kUnlockBlockRomOrGolden.address);
   EXPECT_EQ(read.length, kUnlockBlockRomOrGolden.length);
+}
+
+// The firmware refuses flash and parameter window writes until the write
+// unlock read; the caller must unlock first.
+TEST_F(VendorTest, WritesBeforeTheUnlockAreRefusedByTheFirmware) {
+  const std::vector<uint8_t> window = bridge().paramWindow();
+  std::vector<uint8_t> page(kConfPageSize, 0xC3);
+  testing::internal::CaptureStdout();
+  EXPECT_NE(usb.write_conf_page(device(), page.data(), 100), 0);
+  EXPECT_NE(usb.write_mem(device(), kFlashWindow, page.data(), 4096, 4096), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bridge().paramWindow(), window);
+  EXPECT_EQ(bridge().flash()[0], 0xFF);
+  unlock();
+  EXPECT_EQ(usb.write_conf_page(device(), page.data(), 100), 0);
 }
 
 class BridgeVariantTest : public SimBridgeTest {};

@@ -43,17 +43,19 @@ struct WholeWriteCase {
   uint32_t properties;
   size_t imageSize;
   size_t chunks;
-  bool lastMarked;
+  // The image fills its last chunk exactly, which is then not marked last:
+  // an empty marked chunk closes the write before MBRDone.
+  bool closedByEmptyChunk;
 };
 
 TEST_F(MbrImageWriteTest, ShadowTableEqualsTheImageByteForByte) {
   const WholeWriteCase cases[] = {
-      {"64 KiB buffer, no header room, several chunks", 0x10000, 0x8000, 300000, 5, true},
-      {"4 KiB buffer with header room", 0x1000, 0x1000, 50000, 13, true},
-      {"exactly one room: not marked last", 0x1000, 0x1000, 4002, 1, false},
-      {"one byte less: marked last", 0x1000, 0x1000, 4001, 1, true},
-      {"exactly one room without header", 0x10000, 0x8000, 65480, 1, false},
-      {"one byte image", 0x8000, 0x8000, 1, 1, true},
+      {"64 KiB buffer, no header room, several chunks", 0x10000, 0x8000, 300000, 5, false},
+      {"4 KiB buffer with header room", 0x1000, 0x1000, 50000, 13, false},
+      {"exactly one room: not marked last", 0x1000, 0x1000, 4002, 1, true},
+      {"one byte less: marked last", 0x1000, 0x1000, 4001, 1, false},
+      {"exactly one room without header", 0x10000, 0x8000, 65480, 1, true},
+      {"one byte image", 0x8000, 0x8000, 1, 1, false},
   };
   for (const WholeWriteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,8 +71,8 @@ TEST_F(MbrImageWriteTest, ShadowTableEqualsTheImageByteForByte) {
               0)
         << error;
     EXPECT_EQ(drive().shadow, image_);
-    EXPECT_EQ(opalCalls(op::fn::kWriteMbr), c.chunks);
-    EXPECT_EQ(drive().lastChunkSeen, c.lastMarked);
+    EXPECT_EQ(opalCalls(op::fn::kWriteMbr), c.chunks + c.closedByEmptyChunk);
+    EXPECT_TRUE(drive().lastChunkSeen);
     EXPECT_TRUE(drive().mbrDone);
     EXPECT_TRUE(drive().mbrEnabled);
     ASSERT_EQ(progress.size(), c.chunks);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "platform/sim_host.h"
 #include "sim/bridge.h"
 #include "sim_options.h"
@@ -41,7 +43,8 @@ TEST_F(BenchFile, ReadsEveryKey) {
       "alignment_mask": 3, "srb_type": 1, "rejected_commands": ["0xCA", 181],
       "faults": [{"kind": "driver_error", "code": 1117, "command": "0x92", "skip": 2, "count": -1},
                  {"kind": "status", "status": 8, "opcode": "0xE3"},
-                 {"kind": "corrupt_read"}],
+                 {"kind": "corrupt_read"}, {"kind": "restart", "code": 1167},
+                 {"kind": "lost_completion", "command": "0x11"}],
       "seed": "0xFFFFFFFFFFFFFFFF"}]})", &error);
   ASSERT_TRUE(host) << error;
   ASSERT_EQ(host->bridgeCount(), 1u);
@@ -58,7 +61,7 @@ TEST_F(BenchFile, ReadsEveryKey) {
   EXPECT_EQ(c.alignmentMask, 3u);
   EXPECT_EQ(c.srbType, 1);
   EXPECT_EQ(c.rejectedCommands, (std::set<uint8_t>{0xCA, 0xB5}));
-  ASSERT_EQ(c.faults.size(), 3u);
+  ASSERT_EQ(c.faults.size(), 5u);
   EXPECT_EQ(c.faults[0].kind, sim::FaultSpec::Kind::DriverError);
   EXPECT_EQ(c.faults[0].code, 1117);
   EXPECT_EQ(c.faults[0].command, 0x92);
@@ -69,6 +72,10 @@ TEST_F(BenchFile, ReadsEveryKey) {
   EXPECT_EQ(c.faults[1].opcode, 0xE3);
   EXPECT_EQ(c.faults[2].kind, sim::FaultSpec::Kind::CorruptRead);
   EXPECT_EQ(c.faults[2].count, 1);
+  EXPECT_EQ(c.faults[3].kind, sim::FaultSpec::Kind::Restart);
+  EXPECT_EQ(c.faults[3].code, 1167);
+  EXPECT_EQ(c.faults[4].kind, sim::FaultSpec::Kind::LostCompletion);
+  EXPECT_EQ(c.faults[4].command, 0x11);
   EXPECT_EQ(c.seed, UINT64_MAX);
 }
 
@@ -112,6 +119,24 @@ TEST_F(BenchFile, MalformedInputsGiveOneLineNamingFileAndKey) {
       {R"({"bridges": [{"faults": [{"kind": "status", "count": -2}]}]})", "bridges[0].faults[0].count: expected an integer"},
       {R"({"bridges": [{"faults": [{"kind": "status", "when": 1}]}]})", "bridges[0].faults[0].when: unknown key"},
       {R"({"bridges": [{"faults": [{"kind": "driver_error", "code": 0}]}]})", "bridges[0].faults[0].code: expected an integer"},
+      {R"({"bridges": [{"flash_size": "0x+1000"}]})", "bridges[0].flash_size: expected an integer"},
+      {R"({"bridges": [{"flash_size": "0x 1000"}]})", "bridges[0].flash_size: expected an integer"},
+      // A key given twice, at any depth.
+      {R"({"bridges": [], "bridges": []})", "bridges: given twice"},
+      {R"({"bridges": [{}, {"name": "a", "seed": 2, "name": "b"}]})", "bridges[1].name: given twice"},
+      {R"({"bridges": [{"faults": [{"kind": "status"}, {"kind": "status", "k\u0069nd": "status"}]}]})",
+       "bridges[0].faults[1].kind: given twice"},
+      // The MSID block holds 32 bytes: 17 two-byte characters do not fit.
+      {R"({"bridges": [{"opal": {"msid": "ééééééééééééééééé"}}]})", "bridges[0].opal.msid: longer than 32 bytes"},
+      {R"({"bridges": [{"opal": {"owner_password": "ééééééééééééééééé"}}]})",
+       "bridges[0].opal.owner_password: longer than 32 bytes"},
+      // Opal states no drive can be in.
+      {R"({"bridges": [{"opal": {"mbr_enabled": true}}]})", "bridges[0].opal: mbr_enabled needs locking_active"},
+      {R"({"bridges": [{"opal": {"locked": true}}]})", "bridges[0].opal: locked needs locking_active"},
+      {R"({"bridges": [{"opal": {"locking_active": true, "mbr_done": true}}]})",
+       "bridges[0].opal: mbr_done needs mbr_enabled"},
+      {R"({"bridges": [{"opal": {"locking_active": true, "mbr_enabled": true, "shadow_supported": false}}]})",
+       "bridges[0].opal: mbr_enabled needs shadow_supported"},
       // A folder or a device file is no image (reading one crashed or never ended).
       {R"({"bridges": [{"images": ["."]}]})", "bridges[0].images: cannot read ."},
       {R"({"bridges": [{"images": ["/dev/zero"]}]})", "bridges[0].images: cannot read /dev/zero"},
@@ -123,6 +148,31 @@ TEST_F(BenchFile, MalformedInputsGiveOneLineNamingFileAndKey) {
     EXPECT_NE(error.find(c.where), std::string::npos) << c.json << " gave " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+TEST_F(BenchFile, MsidOfThirtyTwoBytesInSixteenCharactersIsAccepted) {
+  std::string error;
+  auto host = load(R"({"bridges": [{"opal": {"msid": "éééééééééééééééé"}}]})", &error);
+  ASSERT_TRUE(host) << error;
+  EXPECT_EQ(host->bridge(0).opalDrive().config().msid.size(), 32u);
+}
+
+// Every bridge holds its flash in memory: forty of the largest would not
+// fit, and must be refused rather than end in an allocation failure.
+TEST_F(BenchFile, BenchWhoseFlashDoesNotFitIsRefused) {
+  std::string json = R"({"bridges": [)";
+  for (int i = 0; i < 40; ++i) json += std::string(i ? "," : "") + R"({"flash_size": "0x10000000"})";
+  std::string error;
+  EXPECT_FALSE(load(json + "]}", &error));
+  EXPECT_EQ(error.rfind(path_ + ": bridges: the flash of all bridges adds up to 10240 MiB", 0), 0u) << error;
+}
+
+TEST_F(BenchFile, PipeIsRefusedWithoutWaitingForAWriter) {
+  const std::string pipe = temp_.file("bench.fifo");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(platform::createSimHost(simtest::benchFileOptions(pipe), &error));
+  EXPECT_EQ(error, pipe + ": a pipe or socket, not a bench file");
 }
 
 TEST(BenchFileMissing, NamesTheFile) {

@@ -49,6 +49,7 @@ TEST(SimBootCommands, EachModeAnswersItsOwn) {
 
 TEST(SimBootCommands, RomRequestAndRestart) {
   sim::Bridge bridge(started("flash"));
+  ASSERT_TRUE(good(simtest::unlockWrites(bridge)));
   EXPECT_FALSE(good(writeCommand(bridge, cmd::kRomRegWrite, 0x1234, {0})));  // another register
   EXPECT_FALSE(good(writeCommand(bridge, cmd::kRomRegWrite, boot::kRomRequestRegister, {1})));
   ASSERT_TRUE(good(writeCommand(bridge, cmd::kRomRegWrite, boot::kRomRequestRegister, {0})));

@@ -11,7 +11,7 @@ namespace {
 
 class BridgeMemory : public ::testing::Test {
  protected:
-  BridgeMemory() : bridge_(config()) {}
+  BridgeMemory() : bridge_(config()) { EXPECT_EQ(unlockWrites(bridge_).status, sim::kStatusGood); }
   static sim::BridgeConfig config() {
     sim::BridgeConfig c;
     c.flashSize = 1u << 20;
@@ -59,6 +59,49 @@ TEST_F(BridgeMemory, UnlockBlocksReadTheSameEveryTime) {
     const auto first = read(block.address, block.length);
     EXPECT_EQ(read(block.address, block.length), first);
   }
+}
+
+bool writeProtected(const sim::Reply& r) {
+  return r.status == sim::kStatusCheckCondition && r.sense[2] == sim::kSenseDataProtect &&
+         r.sense[12] == sim::kAscWriteProtected;
+}
+
+// Boot and flash changes need the write unlock read of the running
+// firmware's block since the last start; other writes do not.
+TEST(BridgeWriteUnlock, BootAndFlashChangesWaitForTheUnlockReadSincePowerUp) {
+  sim::BridgeConfig config;
+  config.bootMode = "flash";  // the normal firmware: raw boot mode 1
+  sim::Bridge bridge(config);
+  const auto flashWrite = [&] { return writeMemory(bridge, protocol::kFlashWindow + 0x100000, pattern(4096, 1)); };
+  const auto paramWrite = [&] { return writeMemory(bridge, protocol::kParamWindow, bridge.paramWindow()); };
+  const auto romRequest = [&] {
+    return writeCommand(bridge, cmd::kRomRegWrite, 0x2379, {0});
+  };
+  const std::vector<uint8_t> flash = bridge.flash();
+  EXPECT_TRUE(writeProtected(flashWrite()));
+  EXPECT_TRUE(writeProtected(paramWrite()));
+  EXPECT_TRUE(writeProtected(romRequest()));
+  EXPECT_EQ(bridge.flash(), flash);
+  // Registers and eFuse are not boot or flash changes.
+  EXPECT_EQ(writeCommand(bridge, cmd::kRegWrite, 0xB37000D8, le32(5)).status, sim::kStatusGood);
+  EXPECT_EQ(writeCommand(bridge, cmd::kEfuseWrite, 0x80, {0x12}).status, sim::kStatusGood);
+
+  // The other firmware's block, or part of the right one, does not unlock.
+  std::vector<uint8_t> other(protocol::kUnlockBlockRomOrGolden.length);
+  ASSERT_EQ(readCommand(bridge, cmd::kMemRead, protocol::kUnlockBlockRomOrGolden.address, other).status,
+            sim::kStatusGood);
+  std::vector<uint8_t> part(protocol::kUnlockBlockFlash.length - 1);
+  ASSERT_EQ(readCommand(bridge, cmd::kMemRead, protocol::kUnlockBlockFlash.address, part).status,
+            sim::kStatusGood);
+  EXPECT_TRUE(writeProtected(flashWrite()));
+
+  ASSERT_EQ(unlockWrites(bridge).status, sim::kStatusGood);
+  EXPECT_EQ(flashWrite().status, sim::kStatusGood);
+  EXPECT_EQ(paramWrite().status, sim::kStatusGood);
+  EXPECT_EQ(romRequest().status, sim::kStatusGood);
+
+  bridge.restart();  // a new start forgets the unlock
+  EXPECT_TRUE(writeProtected(paramWrite()));
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ TEST_P(BridgeRejects, AnswersIllegalRequestAndKeepsMemory) {
   config.maxBufSize = kMaxBuf;
   config.rejectedCommands = {cmd::kMaxBufSize};
   sim::Bridge bridge(config);
+  ASSERT_EQ(unlockWrites(bridge).status, sim::kStatusGood);
   const std::vector<uint8_t> flashBefore = bridge.flash();
 
   const sim::Reply reply = GetParam().run(bridge);

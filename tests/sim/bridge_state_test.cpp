@@ -17,6 +17,7 @@ class BridgeState : public ::testing::Test {
   static sim::BridgeConfig config() {
     sim::BridgeConfig c;
     c.flashSize = 64 * 1024;
+    c.opal.present = true;
     return c;
   }
   void writeFile(const char* name, const std::string& bytes) {
@@ -61,6 +62,10 @@ TEST_F(BridgeState, BadFilesAreErrorsNamingTheFileAndLoadNothing) {
       {"param.bin", std::string(4097, 'x')},
       {"registers.txt", "0xB37000D8\n"},
       {"registers.txt", "0xB37000D8 0x1 trailing\n"},
+      {"firmware.txt", "flash 0100000000000000000000000000000000000000 junk\n"},
+      {"firmware.txt", "flash 01000000000000000000000000000000000000zz\n"},
+      {"opal.txt", ""},
+      {"opal.txt", "owned 1\nsid_pin 4142\n"},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir_);

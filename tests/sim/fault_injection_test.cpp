@@ -97,8 +97,39 @@ TEST(FaultInjection, CorruptReadFlipsOneByteOnceAndFollowsTheSeed) {
   EXPECT_NE(corruptedRead(43).first, corrupt);   // another seed, another flip
 }
 
+// A reset under the command: the command never runs and the bridge leaves.
+TEST(FaultInjection, RestartDropsTheBridgeBeforeTheCommandRuns) {
+  sim::Bridge bridge{sim::BridgeConfig{}};
+  auto f = fault(sim::FaultSpec::Kind::Restart, cmd::kRegWrite, 1, 1);
+  f.code = 1167;
+  bridge.addFault(f);
+  const uint32_t track = bridge.miscRegBase() + protocol::reg::kTrackId;
+  ASSERT_EQ(writeCommand(bridge, cmd::kRegWrite, track, le32(1)).transportError, 0);
+  EXPECT_FALSE(bridge.takeRestartRequest());
+  EXPECT_EQ(writeCommand(bridge, cmd::kRegWrite, track, le32(2)).transportError, 1167);
+  EXPECT_EQ(bridge.readRegister(track), 1u);
+  EXPECT_TRUE(bridge.takeRestartRequest());
+  EXPECT_EQ(bridge.faultHits(), std::vector<int>{1});
+}
+
+// The command runs, its completion is lost: a retry meets a bridge that has
+// already done the work.
+TEST(FaultInjection, LostCompletionRunsTheCommandAndFailsTheRequest) {
+  sim::Bridge bridge{sim::BridgeConfig{}};
+  bridge.addFault(fault(sim::FaultSpec::Kind::LostCompletion, cmd::kEfuseWrite, 0, 1));
+  const sim::Reply lost = writeCommand(bridge, cmd::kEfuseWrite, 0x80, {0x12});
+  EXPECT_EQ(lost.transportError, 31);
+  EXPECT_EQ(bridge.efuse()[0x80], 0x12);  // programmed all the same
+  EXPECT_FALSE(bridge.takeRestartRequest());
+  // The retry finds the byte programmed: programming only clears bits.
+  ASSERT_EQ(writeCommand(bridge, cmd::kEfuseWrite, 0x80, {0x34}).transportError, 0);
+  EXPECT_EQ(bridge.efuse()[0x80], 0x12 & 0x34);
+  EXPECT_EQ(bridge.faultHits(), std::vector<int>{1});
+}
+
 TEST(FaultInjection, CorruptReadLeavesWritesAlone) {
   sim::Bridge bridge{sim::BridgeConfig{}};
+  ASSERT_EQ(unlockWrites(bridge).status, sim::kStatusGood);
   bridge.addFault(fault(sim::FaultSpec::Kind::CorruptRead, -1, 0, -1));
   ASSERT_EQ(writeMemory(bridge, protocol::kParamWindow, pattern(4096, 5)).status, sim::kStatusGood);
   EXPECT_EQ(bridge.paramWindow(), pattern(4096, 5));

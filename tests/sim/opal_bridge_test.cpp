@@ -177,7 +177,7 @@ TEST_F(OpalBenchFile, ReadsEveryKey) {
   std::string error;
   auto host = load(R"({"bridges": [{"opal": {
       "msid": "ABC", "model": "M", "serial": "S", "firmware": "F", "properties": "0x8000",
-      "shadow_size": 1048576, "shadow_supported": false, "try_limit": 2,
+      "shadow_size": 1048576, "shadow_supported": true, "try_limit": 2,
       "owner_password": "pw", "locking_active": true, "mbr_enabled": true, "mbr_done": true,
       "locked": true, "msid_length_answer": 40, "garbage_discovery": true}}, {}]})", &error);
   ASSERT_TRUE(host) << error;
@@ -189,7 +189,7 @@ TEST_F(OpalBenchFile, ReadsEveryKey) {
   EXPECT_EQ(o.firmware, "F");
   EXPECT_EQ(o.properties, 0x8000u);
   EXPECT_EQ(o.shadowSize, 1048576u);
-  EXPECT_FALSE(o.shadowSupported);
+  EXPECT_TRUE(o.shadowSupported);  // false with mbr_enabled is refused (bench file tests)
   EXPECT_EQ(o.tryLimit, 2u);
   EXPECT_EQ(o.ownerPassword, "pw");
   EXPECT_TRUE(o.lockingActive && o.mbrEnabled && o.mbrDone && o.locked && o.garbageDiscovery);

@@ -233,6 +233,9 @@ TEST_F(OpalDriveTest, MbrWriteWithBadFieldsIsRefusedAndStoresNothing) {
 
 TEST_F(OpalDriveTest, MbrWriteFindsTheDataBehindTheHeader) {
   takeOwnershipAndEnable(msid);
+  // The table up to 4096 first: chunks are contiguous from offset 0.
+  ASSERT_EQ(methodStatus(out(op::fn::kWriteMbr, mbrBlock(msid, 0, std::vector<uint8_t>(4002), false))), 0);
+  ASSERT_EQ(methodStatus(out(op::fn::kWriteMbr, mbrBlock(msid, 4002, std::vector<uint8_t>(94), false))), 0);
   auto block = mbrBlock(msid, 4096, {0xAB, 0xCD}, false);
   EXPECT_EQ(block[56 + 34], 0xAB);
   ASSERT_EQ(methodStatus(out(op::fn::kWriteMbr, block)), 0);
@@ -240,6 +243,47 @@ TEST_F(OpalDriveTest, MbrWriteFindsTheDataBehindTheHeader) {
   EXPECT_EQ(drive.state().shadow[4096], 0xAB);
   EXPECT_EQ(drive.state().shadow[4097], 0xCD);
   EXPECT_EQ(drive.state().shadow[0], 0);
+}
+
+TEST_F(OpalDriveTest, ShadowChunksRunFromZeroWithoutGapsAndDoneNeedsTheLastOne) {
+  takeOwnershipAndEnable(msid);
+  const auto write = [&](uint32_t offset, std::vector<uint8_t> data, bool last) {
+    return methodStatus(out(op::fn::kWriteMbr, mbrBlock(msid, offset, data, last)));
+  };
+  const auto done = [&] { return methodStatus(out(op::fn::kMbrDone, pwdBlock(msid, op::len::kMbrDone, 1))); };
+  EXPECT_EQ(write(3, {7}, false), op::status::kInvalidParameter) << "no write started at 0";
+  EXPECT_TRUE(drive.state().shadow.empty());
+  EXPECT_EQ(done(), op::status::kFail) << "nothing written";
+
+  ASSERT_EQ(write(0, {1, 2, 3}, false), 0);
+  EXPECT_EQ(write(5, {9}, false), op::status::kInvalidParameter) << "gap";
+  EXPECT_EQ(write(2, {9}, false), op::status::kInvalidParameter) << "overlap";
+  EXPECT_EQ(done(), op::status::kFail) << "last chunk missing";
+  EXPECT_FALSE(drive.state().mbrDone);
+  ASSERT_EQ(write(3, {4}, false), 0);
+  ASSERT_EQ(write(0, {5, 6}, false), 0) << "a write may start again at 0";
+  ASSERT_EQ(write(2, {7}, true), 0);
+  EXPECT_EQ(drive.state().shadow, (std::vector<uint8_t>{5, 6, 7, 4}));
+  EXPECT_EQ(write(3, {9}, false), op::status::kInvalidParameter) << "the write has ended";
+  EXPECT_EQ(done(), 0);
+  EXPECT_TRUE(drive.state().mbrDone);
+}
+
+TEST_F(OpalDriveTest, TakeOwnershipAuthenticatesWithThePasswordSent) {
+  const auto take = [&](const std::string& pwd) {
+    return methodStatus(out(op::fn::kTakeOwnership, pwdBlock(pwd, op::len::kTakeOwnership)));
+  };
+  EXPECT_EQ(take("NOT-THE-MSID"), op::status::kNotAuthorized);
+  EXPECT_FALSE(drive.state().owned);
+  EXPECT_EQ(drive.state().sidTries, 1u);
+  EXPECT_EQ(checkPwd(msid), 0) << "the SID PIN is still the MSID";
+  EXPECT_EQ(take("NOT-THE-MSID"), op::status::kNotAuthorized);
+  EXPECT_EQ(take("NOT-THE-MSID"), op::status::kNotAuthorized);
+  EXPECT_EQ(take("NOT-THE-MSID"), op::status::kNotAuthorized);
+  EXPECT_EQ(take(msid), op::status::kAuthorityLockedOut) << "failed takes count towards the limit";
+  drive.powerCycle();
+  EXPECT_EQ(take(msid), 0);
+  EXPECT_TRUE(drive.state().owned);
 }
 
 TEST(OpalDriveGarbage, AnswersWhatTheBenchAsksFor) {
@@ -263,12 +307,21 @@ TEST_F(OpalDriveTest, StateTextRoundTripsAndRejectsMalformedLines) {
   ASSERT_TRUE(copy.loadStateText(drive.stateText(), &error)) << error;
   EXPECT_TRUE(copy.state() == drive.state());
 
-  for (const char* bad : {"owned 2\n", "sid_pin 0g\n", "colour blue\n", "sid_tries\n",
-                          "locked 1 extra\n", "sid_pin 00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff00\n"}) {
+  const std::string good = drive.stateText();
+  const std::string bads[] = {"owned 2\n", "sid_pin 0g\n", "colour blue\n", "sid_tries\n",
+                              "locked 1 extra\n",
+                              "sid_pin 00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff00\n",
+                              "",                                            // empty file
+                              good.substr(0, good.rfind("next_chunk_offset")),  // cut short
+                              good + "locked 0\n"};                          // a key twice
+  for (const std::string& bad : bads) {
     OpalDrive fresh{delivered()};
     EXPECT_FALSE(fresh.loadStateText(bad, &error)) << bad;
     EXPECT_TRUE(fresh.state() == OpalDrive{delivered()}.state()) << bad;
   }
+  OpalDrive fresh{delivered()};
+  EXPECT_FALSE(fresh.loadStateText("", &error));
+  EXPECT_NE(error.find("(the file is incomplete)"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ TEST_F(SimHostIo, DirectRequestsReachFlashAndDriverErrorsPassThrough) {
   const auto handle = openBridge(0);
   std::vector<uint8_t> page = pattern(4096, 4);
   const uint32_t address = protocol::kFlashWindow + 0x10000;
+  ASSERT_EQ(unlockWrites(bench().bridge(0)).status, sim::kStatusGood);
   ASSERT_EQ(writeMemory(bench().bridge(0), address, page).status, sim::kStatusGood);
 
   std::vector<uint8_t> back(4096);
@@ -196,6 +197,63 @@ TEST_F(SimHostState, SaveFailureNamesTheFolder) {
   fs::remove(fs::path(dir_) / "bridge2");
   EXPECT_EQ(host->saveState(), platform::kErrorSuccess);
   EXPECT_EQ(host->stateError(), "");
+}
+
+// One host at a time: another waits a bounded time, then is refused with
+// a line naming the folder.
+TEST_F(SimHostState, SecondHostOnTheFolderWaitsThenIsRefused) {
+  std::string error;
+  auto first = platform::createSimHost(stateDirOptions(dir_), &error);
+  ASSERT_TRUE(first) << error;
+  platform::SimHostOptions options = stateDirOptions(dir_);
+  options.stateLockWaitMs = 200;
+  EXPECT_FALSE(platform::createSimHost(options, &error));
+  EXPECT_EQ(error.rfind(dir_ + ": the state folder is in use by another process", 0), 0u) << error;
+  EXPECT_NE(error.find("waited 0.2 s"), std::string::npos) << error;
+  first.reset();
+  EXPECT_TRUE(platform::createSimHost(options, &error)) << error;
+}
+
+// What the bridge did is on disk before the host ends, so a host that is
+// killed loses nothing; no temporary files are left behind, and a stale
+// one in the way does not matter.
+TEST_F(SimHostState, EveryChangeIsOnDiskAsItHappens) {
+  fs::create_directories(fs::path(dir_) / "bridge1" / "registers.txt.tmp");
+  std::string error;
+  auto host = platform::createSimHost(stateDirOptions(dir_), &error);
+  ASSERT_TRUE(host) << error;
+  platform::NativeHandle handle = platform::kInvalidHandle;
+  ASSERT_EQ(host->deviceIo().open(host->devicePath(0), &handle), platform::kErrorSuccess);
+  const auto send = [&](uint8_t code, uint32_t param, std::vector<uint8_t> data) {
+    platform::ScsiPassThroughBuffered request;
+    const Cdb cdb = vendorCdb(protocol::kOpWrite, code, param, uint32_t(data.size()));
+    request.spt.cdbLength = uint8_t(cdb.size());
+    std::memcpy(request.spt.cdb, cdb.data(), cdb.size());
+    request.spt.dataIn = platform::kDataOut;
+    request.spt.dataTransferLength = uint32_t(data.size());
+    std::memcpy(request.data, data.data(), data.size());
+    EXPECT_EQ(host->deviceIo().sendBuffered(handle, request), platform::kErrorSuccess);
+    EXPECT_EQ(request.spt.scsiStatus, sim::kStatusGood);
+  };
+  ASSERT_EQ(unlockWrites(host->bridge(0)).status, sim::kStatusGood);
+  const std::vector<uint8_t> page = pattern(4096, 8);
+  send(protocol::cmd::kMemWriteAddr, protocol::kFlashWindow + 0x3000, le32(protocol::kFlashWindow + 0x3000));
+  send(protocol::cmd::kMemWriteData, 0, page);
+  send(protocol::cmd::kRegWrite, host->bridge(0).miscRegBase() + protocol::reg::kTrackId, le32(0xC0FFEE));
+
+  const fs::path folder = fs::path(dir_) / "bridge1";
+  std::ifstream flash(folder / "flash.bin", std::ios::binary);
+  std::vector<char> onDisk(4096);
+  flash.seekg(0x3000);
+  ASSERT_TRUE(flash.read(onDisk.data(), 4096));
+  EXPECT_EQ(std::vector<uint8_t>(onDisk.begin(), onDisk.end()), page);
+  std::ifstream registers(folder / "registers.txt");
+  const std::string text((std::istreambuf_iterator<char>(registers)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("0x00C0FFEE"), std::string::npos) << text;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename() != "registers.txt.tmp")
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 }
 
 }  // namespace

@@ -52,6 +52,18 @@ inline sim::Reply writeMemory(sim::Bridge& bridge, uint32_t address, const std::
   return writeCommand(bridge, protocol::cmd::kMemWriteData, 0, data);
 }
 
+// The host's write unlock: the raw boot mode, then the unlock block it
+// selects. The firmware takes boot and flash changes only after it.
+inline sim::Reply unlockWrites(sim::Bridge& bridge) {
+  std::vector<uint8_t> mode(1);
+  (void)readCommand(bridge, protocol::cmd::kBootMode, 0, mode);
+  const protocol::MemBlock block = mode[0] == protocol::kUnlockRawBootModeFlash
+                                       ? protocol::kUnlockBlockFlash
+                                       : protocol::kUnlockBlockRomOrGolden;
+  std::vector<uint8_t> scratch(block.length);
+  return readCommand(bridge, protocol::cmd::kMemRead, block.address, scratch);
+}
+
 inline std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> d(size);
   for (size_t i = 0; i < size; ++i) d[i] = uint8_t(i * 31 + seed);

@@ -7,9 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 
+#include "json_duplicate_keys.h"
 #include "json_field.h"
 #include "sim/firmware_boot.h"
 
@@ -20,6 +22,8 @@ constexpr uint32_t kMaxFlashSize = 256u << 20;  // keeps the flash window inside
 constexpr uint32_t kMaxBufferLimit = 16u << 20;
 constexpr uint32_t kMaxShadowSize = 1u << 30;  // the table lives in memory as far as it is written
 constexpr int kMaxBenchFileBytes = 16 << 20;    // far above any bench
+// Every bridge keeps its whole flash in memory: four of the largest parts.
+constexpr uint64_t kMaxBenchFlash = uint64_t(kMaxFlashSize) * 4;
 
 template <typename Record>
 using FieldReader = std::function<bool(const JsonField&, const QJsonValue&, Record&)>;
@@ -45,10 +49,13 @@ bool readKind(const JsonField& f, const QJsonValue& v, sim::FaultSpec& fault) {
       {"driver_error", sim::FaultSpec::Kind::DriverError},
       {"status", sim::FaultSpec::Kind::Status},
       {"corrupt_read", sim::FaultSpec::Kind::CorruptRead},
+      {"restart", sim::FaultSpec::Kind::Restart},
+      {"lost_completion", sim::FaultSpec::Kind::LostCompletion},
   };
   const auto it = kinds.find(v.toString());
   if (!v.isString() || it == kinds.end())
-    return f.fail("expected \"driver_error\", \"status\" or \"corrupt_read\"");
+    return f.fail(
+        "expected \"driver_error\", \"status\", \"corrupt_read\", \"restart\" or \"lost_completion\"");
   fault.kind = it->second;
   return true;
 }
@@ -109,7 +116,7 @@ bool readFlag(const JsonField& f, const QJsonValue& v, bool* out) {
 const std::map<QString, FieldReader<sim::OpalDriveConfig>>& opalFields() {
   using O = sim::OpalDriveConfig;
   static const std::map<QString, FieldReader<O>> fields = {
-      {"msid", [](auto& f, auto& v, O& o) { return f.text(v, 32, &o.msid); }},
+      {"msid", [](auto& f, auto& v, O& o) { return f.bytes(v, 32, &o.msid); }},
       {"model", [](auto& f, auto& v, O& o) { return f.text(v, 40, &o.model, true); }},
       {"serial", [](auto& f, auto& v, O& o) { return f.text(v, 20, &o.serial, true); }},
       {"firmware", [](auto& f, auto& v, O& o) { return f.text(v, 8, &o.firmware, true); }},
@@ -118,7 +125,7 @@ const std::map<QString, FieldReader<sim::OpalDriveConfig>>& opalFields() {
        [](auto& f, auto& v, O& o) { return f.number(v, 1, kMaxShadowSize, &o.shadowSize); }},
       {"shadow_supported", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.shadowSupported); }},
       {"try_limit", [](auto& f, auto& v, O& o) { return f.number(v, 0, 1000, &o.tryLimit); }},
-      {"owner_password", [](auto& f, auto& v, O& o) { return f.text(v, 32, &o.ownerPassword); }},
+      {"owner_password", [](auto& f, auto& v, O& o) { return f.bytes(v, 32, &o.ownerPassword); }},
       {"locking_active", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.lockingActive); }},
       {"mbr_enabled", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.mbrEnabled); }},
       {"mbr_done", [](auto& f, auto& v, O& o) { return readFlag(f, v, &o.mbrDone); }},
@@ -130,12 +137,24 @@ const std::map<QString, FieldReader<sim::OpalDriveConfig>>& opalFields() {
   return fields;
 }
 
+// A starting state no drive can be in, or "" when it is consistent: the
+// locking features need an active Locking SP, MBRDone an enabled shadow.
+std::string opalStateConflict(const sim::OpalDriveConfig& d) {
+  if (d.mbrEnabled && !d.lockingActive) return "mbr_enabled needs locking_active";
+  if (d.locked && !d.lockingActive) return "locked needs locking_active";
+  if (d.mbrEnabled && !d.shadowSupported) return "mbr_enabled needs shadow_supported";
+  if (d.mbrDone && !d.mbrEnabled) return "mbr_done needs mbr_enabled";
+  return "";
+}
+
 // An "opal" object gives the bridge an Opal drive; its keys override the
 // delivered state.
 bool readOpal(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
   sim::OpalDriveConfig drive;
   drive.present = true;
   if (!readObject(f, v, opalFields(), &drive)) return false;
+  const std::string conflict = opalStateConflict(drive);
+  if (!conflict.empty()) return f.fail(conflict);
   config.opal = drive;
   return true;
 }
@@ -239,6 +258,13 @@ bool readBridges(const JsonField& f, const QJsonValue& v, std::vector<sim::Bridg
 
 bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* bridges,
                    std::string* error) {
+  // Opening a pipe waits for a writer that may never come.
+  std::error_code ec;
+  const std::filesystem::file_status type = std::filesystem::status(path, ec);
+  if (std::filesystem::is_fifo(type) || std::filesystem::is_socket(type)) {
+    *error = path + ": a pipe or socket, not a bench file";
+    return false;
+  }
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     *error = path + ": cannot open: " + file.errorString().toStdString();
@@ -268,12 +294,21 @@ bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* brid
   }
   const JsonField top(path, "", error);
   if (!document.isObject()) return top.fail("expected an object");
+  // The parser keeps the last of two equal keys without a word.
+  const std::string duplicate = firstDuplicateKey(content);
+  if (!duplicate.empty()) return top.child(duplicate).fail("given twice");
   if (!document.object().contains("bridges")) return top.child("bridges").fail("missing");
 
   using Top = std::vector<sim::BridgeConfig>;
   const std::map<QString, FieldReader<Top>> fields = {{"bridges", readBridges}};
   Top result;
   if (!readObject(top, document.object(), fields, &result)) return false;
+  uint64_t totalFlash = 0;
+  for (const sim::BridgeConfig& bridge : result) totalFlash += bridge.flashSize;
+  if (totalFlash > kMaxBenchFlash)
+    return top.child("bridges").fail("the flash of all bridges adds up to " +
+                                     std::to_string(totalFlash >> 20) + " MiB, more than the " +
+                                     std::to_string(kMaxBenchFlash >> 20) + " MiB a bench may hold");
   // Image files are named relative to the bench file and must be readable
   // files (not folders or device files).
   const QDir benchDir = QFileInfo(QString::fromStdString(path)).absoluteDir();

@@ -35,6 +35,7 @@ void bringBackReturned(Bench& bench) {
       slot->path = physicalDrivePath(slot->deviceNumber);
     }
     slot->bridge.restart();
+    slot->persist();  // what it runs now
     ++slot->generation;
     slot->away = false;
   }

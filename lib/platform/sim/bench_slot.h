@@ -30,6 +30,14 @@ struct BenchSlot {
   bool away = false;
   std::chrono::steady_clock::time_point returnsAt;
   uint32_t generation = 0;
+
+  // The bridge's folder in the state folder (empty: no state folder) and
+  // the first failure to write it. Guarded by `mutex`.
+  std::string stateDir;
+  std::string saveError;
+  // Writes what the bridge changed to its folder, as it happens, so that a
+  // host that is killed keeps it. Call with `mutex` held.
+  void persist();
 };
 
 using Bench = std::vector<std::unique_ptr<BenchSlot>>;

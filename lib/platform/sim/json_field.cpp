@@ -1,6 +1,7 @@
 #include "json_field.h"
 
 #include <QString>
+#include <cctype>
 #include <cmath>
 
 namespace platform {
@@ -10,6 +11,10 @@ constexpr double kLargestExactDouble = 9007199254740992.0;  // 2^53
 
 bool parseHex(const QString& s, uint64_t* out) {
   if (!s.startsWith("0x", Qt::CaseInsensitive) || s.size() < 3 || s.size() > 18) return false;
+  // Digits only: the conversion below would also take a sign or spaces.
+  for (const QChar c : s.mid(2)) {
+    if (!std::isxdigit(c.unicode() < 0x80 ? c.unicode() : 0)) return false;
+  }
   bool ok = false;
   *out = s.mid(2).toULongLong(&ok, 16);
   return ok;
@@ -55,6 +60,15 @@ bool JsonField::integer(const QJsonValue& value, int64_t min, uint64_t max, bool
   const std::string low = min < 0 ? std::to_string(min) : hexText(uint64_t(min));
   return fail("expected an integer from " + low + " to " + hexText(max) +
               " (a JSON number or a \"0x..\" string)");
+}
+
+bool JsonField::bytes(const QJsonValue& value, int maxBytes, std::string* out) const {
+  if (!value.isString()) return fail("expected a string");
+  const std::string utf8 = value.toString().toStdString();
+  if (utf8.size() > size_t(maxBytes))
+    return fail("longer than " + std::to_string(maxBytes) + " bytes (UTF-8)");
+  *out = utf8;
+  return true;
 }
 
 bool JsonField::text(const QJsonValue& value, int maxLength, std::string* out, bool asciiOnly) const {

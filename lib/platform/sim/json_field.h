@@ -30,6 +30,9 @@ class JsonField {
   }
   // A string of at most maxLength characters (printable ASCII when asked).
   bool text(const QJsonValue& value, int maxLength, std::string* out, bool asciiOnly = false) const;
+  // A string whose UTF-8 form has at most maxBytes bytes (for fields of a
+  // fixed byte size on the device).
+  bool bytes(const QJsonValue& value, int maxBytes, std::string* out) const;
 
  private:
   bool integer(const QJsonValue& value, int64_t min, uint64_t max, bool* negative,

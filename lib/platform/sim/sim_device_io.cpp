@@ -95,6 +95,7 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
   const sim::Reply reply =
       slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength);
   takeOffIfRestarting(*slot);
+  slot->persist();
   if (reply.transportError != 0) return reply.transportError;
   spt.scsiStatus = reply.status;
   std::copy(reply.sense.begin(), reply.sense.end(), spt.sense);

@@ -1,6 +1,9 @@
 #include "platform/sim_host.h"
 
+#include <QLockFile>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -52,24 +55,39 @@ class SimHostImpl final : public SimHost {
       std::lock_guard<std::mutex> lock(bench_[i]->mutex);
       std::string error;
       // Every bridge is saved even when one fails; the first failure is kept.
+      // A change that could not be written as it happened is written now.
+      bench_[i]->saveError.clear();
       if (!bench_[i]->bridge.saveState(bridgeDir(i), &error) && stateError_.empty())
         stateError_ = error;
     }
     return stateError_.empty() ? kErrorSuccess : kErrorAccessDenied;
   }
 
-  std::string stateError() const override { return stateError_; }
+  std::string stateError() const override {
+    if (!stateError_.empty()) return stateError_;
+    for (const auto& slot : bench_) {
+      std::lock_guard<std::mutex> lock(slot->mutex);
+      if (!slot->saveError.empty()) return slot->saveError;
+    }
+    return "";
+  }
 
-  // Loads every bridge's saved state; false with *error naming the file.
-  bool loadState(std::string* error) {
+  // Takes the state folder for this host and loads every bridge's saved
+  // state; false with *error naming the folder or the file.
+  bool loadState(int lockWaitMs, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(stateDir_, ec);
     if (ec) {
       *error = stateDir_ + ": cannot create the state folder: " + ec.message();
       return false;
     }
+    if (!lockStateDir(lockWaitMs, error)) return false;
     for (size_t i = 0; i < bench_.size(); ++i) {
       if (!bench_[i]->bridge.loadState(bridgeDir(i), error)) return false;
+    }
+    for (size_t i = 0; i < bench_.size(); ++i) {
+      std::lock_guard<std::mutex> lock(bench_[i]->mutex);
+      bench_[i]->stateDir = bridgeDir(i);
     }
     stateLoaded_ = true;
     return true;
@@ -81,6 +99,25 @@ class SimHostImpl final : public SimHost {
     return (std::filesystem::path(stateDir_) / ("bridge" + std::to_string(index + 1))).string();
   }
 
+  // Two hosts on one folder would each overwrite the other's changes.
+  bool lockStateDir(int waitMs, std::string* error) {
+    const QString path = QString::fromStdString((std::filesystem::path(stateDir_) / "lock").string());
+    lock_ = std::make_unique<QLockFile>(path);
+    lock_->setStaleLockTime(0);  // only a lock whose process has died is stale
+    if (lock_->tryLock(std::max(waitMs, 0))) return true;
+    qint64 pid = 0;
+    QString hostName, application;
+    const bool known = lock_->getLockInfo(&pid, &hostName, &application);
+    char waited[32];
+    std::snprintf(waited, sizeof waited, "%.1f", waitMs / 1000.0);
+    *error = stateDir_ + ": the state folder is in use by another process" +
+             (known ? " (" + application.toStdString() + ", pid " + std::to_string(pid) + ")" : "") +
+             "; waited " + waited + " s; try again when it has finished";
+    lock_.reset();
+    return false;
+  }
+
+  std::unique_ptr<QLockFile> lock_;  // held for the host's life
   std::string stateDir_;
   // Only state that was loaded is saved back: a bench whose state files
   // failed to load must not overwrite them with defaults.
@@ -106,7 +143,7 @@ std::unique_ptr<SimHost> createSimHost(const SimHostOptions& options, std::strin
       return nullptr;
   }
   auto host = std::make_unique<SimHostImpl>(configs, options.stateDir);
-  if (!options.stateDir.empty() && !host->loadState(error)) {
+  if (!options.stateDir.empty() && !host->loadState(options.stateLockWaitMs, error)) {
     host.reset();
     return nullptr;
   }

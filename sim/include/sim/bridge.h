@@ -73,6 +73,10 @@ class Bridge {
   // the wrong size; missing files leave the defaults.
   [[nodiscard]] bool saveState(const std::string& dir, std::string* error) const;
   [[nodiscard]] bool loadState(const std::string& dir, std::string* error);
+  // Writes to `dir` only what changed since the last call (the first call
+  // writes everything): cheap enough to follow every command, so that a
+  // host that is killed keeps what the bridge already did.
+  [[nodiscard]] bool saveChanges(const std::string& dir, std::string* error);
 
  private:
   struct Impl;

@@ -17,9 +17,14 @@ struct FaultSpec {
     DriverError,   // the request fails in the driver with `code` (e.g. 31, 1117)
     Status,        // the command completes with SCSI `status` (CHECK CONDITION sense for 2)
     CorruptRead,   // data read back has one byte flipped (seeded position)
+    Restart,       // the bridge resets before the command completes: the command does
+                   // not run, the request fails with `code` and the bridge leaves the
+                   // bench as on a restart
+    LostCompletion,  // the command runs, but its completion is lost: the request
+                     // fails with `code` although the bridge did the work
   };
   Kind kind = Kind::DriverError;
-  int32_t code = 31;         // DriverError
+  int32_t code = 31;         // DriverError, Restart, LostCompletion
   uint8_t status = 0x02;     // Status
   int command = -1;          // vendor command code (CDB byte 4) it applies to; -1 any request
   int opcode = -1;           // CDB byte 0 it applies to; -1 any

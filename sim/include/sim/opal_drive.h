@@ -2,7 +2,8 @@
 // numbered Opal functions see it: discovery, identify, properties and MSID
 // answers; ownership, Locking SP activation, range set-up, MBR enable, the
 // shadow MBR table written in chunks, MBRDone, both reverts and authority
-// lock-out. A method failure comes back as CHECK CONDITION with sense key
+// lock-out. The shadow table is written in contiguous chunks from offset 0,
+// and MBRDone is set only after a chunk marked last. A method failure comes back as CHECK CONDITION with sense key
 // 0x09, byte 12 non-zero and the TCG method status in byte 13.
 #pragma once
 
@@ -28,6 +29,9 @@ struct OpalDriveState {
   uint32_t sidTries = 0;  // failed authentications since the last success or power cycle
   uint32_t admin1Tries = 0;
   bool lastChunkSeen = false;  // the last MBR write carried the last-chunk mark
+  // Where the next chunk of a shadow write in progress must start; 0 when
+  // no write is in progress (a write always starts at offset 0).
+  uint32_t nextChunkOffset = 0;
   std::vector<uint8_t> shadow;  // the written part of the MBR table; the rest reads 0
 };
 
@@ -51,6 +55,10 @@ class OpalDrive {
   // Power loss: lock-out counters and MBRDone are cleared.
   void powerCycle();
 
+  // Counts the changes to the shadow table, so its file is rewritten only
+  // after one.
+  uint64_t shadowVersion() const { return shadowVersion_; }
+
   // The state as "key value" lines (PINs in hex), and back. fromText
   // leaves the state untouched and sets *error on a malformed text.
   std::string stateText() const;
@@ -59,6 +67,7 @@ class OpalDrive {
  private:
   OpalDriveConfig config_;
   OpalDriveState state_;
+  uint64_t shadowVersion_ = 0;
 };
 
 }  // namespace sim

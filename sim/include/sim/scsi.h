@@ -31,5 +31,7 @@ Sense makeSense(uint8_t key, uint8_t asc, uint8_t ascq);
 constexpr uint8_t kSenseIllegalRequest = 0x05;
 constexpr uint8_t kAscInvalidCommandOpcode = 0x20;
 constexpr uint8_t kAscInvalidFieldInCdb = 0x24;
+constexpr uint8_t kSenseDataProtect = 0x07;
+constexpr uint8_t kAscWriteProtected = 0x27;
 
 }  // namespace sim

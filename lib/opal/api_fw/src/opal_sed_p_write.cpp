@@ -74,4 +74,16 @@ int32_t OpalSed_p::mbr_write_prepare(uint32_t offset, uint8_t** data, uint32_t* 
 
 int32_t OpalSed_p::mbr_write_chunk(dHandle& device) { return opal_write_mbr(device); }
 
-int32_t OpalSed_p::mbr_done(dHandle& device) { return opal_mbr_done(device, context_->msid()); }
+int32_t OpalSed_p::mbr_done(dHandle& device) {
+  // The drive ends a shadow write only on a chunk marked last. An image that
+  // fills its last chunk exactly leaves it unmarked, so an empty marked chunk
+  // closes the write before MBRDone.
+  if (context_->bytes()[protocol::opal::mbr::kLastChunkByte] == 0) {
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    context_->prepare(context_->totalSize(), &data, &length);
+    const int32_t status = opal_write_mbr(device);
+    if (status != 0) return status;
+  }
+  return opal_mbr_done(device, context_->msid());
+}

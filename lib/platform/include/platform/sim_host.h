@@ -18,7 +18,11 @@ namespace platform {
 
 struct SimHostOptions {
   std::string benchFile;  // empty: the default bench of four bridges
-  std::string stateDir;   // empty: state lasts as long as the host
+  // Empty: state lasts as long as the host. Otherwise every change is
+  // written to it as it happens; one host at a time uses a folder: another
+  // waits up to stateLockWaitMs for it, then is not created.
+  std::string stateDir;
+  int stateLockWaitMs = 10000;
   // Not empty: the bench is exactly these bridges and benchFile is not read
   // (tests build their benches this way).
   std::vector<sim::BridgeConfig> bridges;
