@@ -20,7 +20,7 @@ TEST(LinuxErrorMap, ErrnoOfARequest) {
       {EBADF, kErrorInvalidHandle},     {ENODEV, kErrorDeviceNotConnected},
       {ENXIO, kErrorDeviceNotConnected}, {EIO, kErrorIoDevice},
       {ENOMEM, kErrorOutOfMemory},      {EINVAL, kErrorInvalidParameter},
-      {EPERM, kErrorAccessDenied},      {EACCES, kErrorAccessDenied},
+      {EPERM, kErrorPrivilegeNotHeld},  {EACCES, kErrorAccessDenied},
       {ENOTTY, kErrorInvalidFunction},  {EBUSY, kErrorBusy},
       {ETIMEDOUT, kErrorSemTimeout},    {ENOENT, kErrorGenFailure},
       {EINTR, kErrorGenFailure},        {EMSGSIZE, kErrorGenFailure},
@@ -33,6 +33,7 @@ TEST(LinuxErrorMap, ErrnoOfARequest) {
 TEST(LinuxErrorMap, OnlyOpenReportsNotFound) {
   EXPECT_EQ(errorFromErrno(ENOENT, ErrnoSource::Open), kErrorFileNotFound);
   EXPECT_EQ(errorFromErrno(EACCES, ErrnoSource::Open), kErrorAccessDenied);
+  EXPECT_EQ(errorFromErrno(EPERM, ErrnoSource::Open), kErrorAccessDenied);
   EXPECT_EQ(errorFromErrno(EBUSY, ErrnoSource::Open), kErrorBusy);
   EXPECT_EQ(errorFromErrno(ENOTDIR, ErrnoSource::Open), kErrorPathNotFound);
   EXPECT_EQ(errorFromErrno(EISDIR, ErrnoSource::Open), kErrorAccessDenied);
