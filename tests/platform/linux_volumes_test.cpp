@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "linux_storage.h"
 #include "mount_table.h"
@@ -95,6 +96,29 @@ TEST_F(LinuxVolumesTest, VolumeFacts) {
   }
   VolumeInfo info;
   EXPECT_EQ(storage_.volumeInfo("/media/nothing", &info), kErrorPathNotFound);
+}
+
+// A disc in the CD-ROM drive: a whole-device volume that reports the drive.
+TEST_F(LinuxVolumesTest, MountedDisc) {
+  machine_.tree.setUdevProperties("b11:0", {{"ID_FS_TYPE", "iso9660"}, {"ID_FS_LABEL", "SETUP"}});
+  machine_.tree.setMounts({mountLine(70, 11, 0, "/media/cd", "iso9660", "ro")});
+  const auto volumes = storage_.presentOf(kInterfaceVolume);
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_EQ(volumes[0].path, machine_.dev + "/sr0");
+  EXPECT_EQ(volumes[0].deviceType, 2u);
+  EXPECT_EQ(volumes[0].deviceNumber, 3u);
+  VolumeInfo info;
+  ASSERT_EQ(storage_.volumeInfo("/media/cd", &info), kErrorSuccess);
+  EXPECT_EQ(info.fileSystem, "CDFS");
+  EXPECT_EQ(info.label, "SETUP");
+  EXPECT_TRUE(info.readOnly);
+}
+
+// Device numbers that do not fit pass the device over.
+TEST_F(LinuxVolumesTest, OversizedDeviceNumber) {
+  std::ofstream(machine_.tree.blockDir("sdb1") / "dev") << "99999999999999999999:17\n";
+  const auto volumes = storage_.presentOf(kInterfaceVolume);
+  EXPECT_EQ(volumes.size(), 2u);
 }
 
 TEST_F(LinuxVolumesTest, ReadOnlyFromTheDiskFlag) {

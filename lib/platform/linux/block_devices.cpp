@@ -14,9 +14,9 @@ constexpr size_t kMaxHolderDepth = 8;  // a stack of mapped devices is never thi
 
 bool parseDeviceNumber(const std::string& text, unsigned* major, unsigned* minor) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size() || text.size() > 21) return false;
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
   const std::string a = text.substr(0, colon), b = text.substr(colon + 1);
-  if (a.find_first_not_of("0123456789") != std::string::npos ||
+  if (a.size() > 9 || b.size() > 9 || a.find_first_not_of("0123456789") != std::string::npos ||
       b.find_first_not_of("0123456789") != std::string::npos)
     return false;
   *major = static_cast<unsigned>(std::stoul(a));
