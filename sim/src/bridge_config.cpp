@@ -16,11 +16,11 @@ bool operator==(const RestartBehaviour& a, const RestartBehaviour& b) {
 
 bool operator==(const BridgeConfig& a, const BridgeConfig& b) {
   return std::tie(a.name, a.modelId, a.productRevision, a.vendor, a.product, a.peripheralType,
-                  a.jedecId, a.flashSize, a.maxBufSize, a.alignmentMask, a.srbType,
+                  a.jedecId, a.flashSize, a.maxBufSize, a.alignmentMask, a.srbType, a.maxTransferLength,
                   a.rejectedCommands, a.faults, a.seed, a.icId, a.trackId, a.bootMode,
                   a.imageFiles, a.fwVersion, a.fwDate, a.restart, a.opal) ==
          std::tie(b.name, b.modelId, b.productRevision, b.vendor, b.product, b.peripheralType,
-                  b.jedecId, b.flashSize, b.maxBufSize, b.alignmentMask, b.srbType,
+                  b.jedecId, b.flashSize, b.maxBufSize, b.alignmentMask, b.srbType, b.maxTransferLength,
                   b.rejectedCommands, b.faults, b.seed, b.icId, b.trackId, b.bootMode,
                   b.imageFiles, b.fwVersion, b.fwDate, b.restart, b.opal);
 }

@@ -6,9 +6,11 @@
 
 #include "bridge/fw_image_check.h"
 #include "bridge/sptiupdate.h"
+#include "bridge/spti_usb_p.h"
 #include "bridge/sptiupdate_p.h"
 #include "image_files.h"
 #include "log_capture.h"
+#include "platform/win_error.h"
 #include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
 #include "recording_host.h"
@@ -130,6 +132,31 @@ TEST_F(FlashUpdateTest, WholeImageFromItsEndKeepingTheConfigurationPage) {
   EXPECT_EQ(writeAddresses(), (std::vector<uint32_t>{kFlashWindow + 0x20000, kFlashWindow + 0x25000,
                                                      kFlashWindow + 0x10000, kFlashWindow,
                                                      kParamWindow}));  // the page restored last
+}
+
+// A host adapter that takes 16 KiB at most: the firmware's 64 KiB buffer is
+// cut down to it, and the whole image is still written.
+TEST_F(FlashUpdateTest, HostLimitedBelowTheFirmwareBuffer) {
+  TearDown();
+  sim::BridgeConfig c;
+  c.modelId = 7;
+  c.flashSize = 4u << 20;
+  c.bootMode = "flash";
+  c.maxTransferLength = 0x4000;
+  useBench({c});
+  std::vector<uint8_t> big(0x8000);
+  EXPECT_EQ(SptiUsb_p().read_mem(device(), kFlashWindow, big.data(), 0x8000), platform::kErrorInvalidParameter);
+  uint32_t size = 0;
+  ASSERT_EQ(SptiUsb_p().get_fw_max_bufSize(device(), &size), 0);
+  EXPECT_EQ(size, 0x4000u);
+
+  const std::string image = files.image("new.bin", FwImageRecipe{}, 0x25100 - 2048);
+  const std::vector<uint8_t> bytes = fileBytes(image);
+  host().clear();
+  std::string error;
+  ASSERT_EQ(update.write_fw_image(device(), image, nullptr, &error), 0) << error;
+  EXPECT_TRUE(flashHolds(0, bytes.data(), bytes.size()));
+  for (const RecordedRequest& r : host().requests()) EXPECT_LE(r.length, 0x4000u);
 }
 
 // Nothing reaches the device for an image that cannot be written whole.

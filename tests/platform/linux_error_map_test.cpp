@@ -5,6 +5,7 @@
 #include <set>
 
 #include "errno_map.h"
+#include "platform/system_text.h"
 #include "platform/win_error.h"
 
 namespace platform::linuxbackend {
@@ -20,7 +21,7 @@ TEST(LinuxErrorMap, ErrnoOfARequest) {
       {EBADF, kErrorInvalidHandle},     {ENODEV, kErrorDeviceNotConnected},
       {ENXIO, kErrorDeviceNotConnected}, {EIO, kErrorIoDevice},
       {ENOMEM, kErrorOutOfMemory},      {EINVAL, kErrorInvalidParameter},
-      {EPERM, kErrorAccessDenied},      {EACCES, kErrorAccessDenied},
+      {EPERM, kErrorPrivilegeNotHeld},  {EACCES, kErrorAccessDenied},
       {ENOTTY, kErrorInvalidFunction},  {EBUSY, kErrorBusy},
       {ETIMEDOUT, kErrorSemTimeout},    {ENOENT, kErrorGenFailure},
       {EINTR, kErrorGenFailure},        {EMSGSIZE, kErrorGenFailure},
@@ -33,10 +34,22 @@ TEST(LinuxErrorMap, ErrnoOfARequest) {
 TEST(LinuxErrorMap, OnlyOpenReportsNotFound) {
   EXPECT_EQ(errorFromErrno(ENOENT, ErrnoSource::Open), kErrorFileNotFound);
   EXPECT_EQ(errorFromErrno(EACCES, ErrnoSource::Open), kErrorAccessDenied);
+  EXPECT_EQ(errorFromErrno(EPERM, ErrnoSource::Open), kErrorAccessDenied);
   EXPECT_EQ(errorFromErrno(EBUSY, ErrnoSource::Open), kErrorBusy);
   EXPECT_EQ(errorFromErrno(ENOTDIR, ErrnoSource::Open), kErrorPathNotFound);
   EXPECT_EQ(errorFromErrno(EISDIR, ErrnoSource::Open), kErrorAccessDenied);
   EXPECT_EQ(errorFromErrno(ENOENT, ErrnoSource::Request), kErrorGenFailure);
+}
+
+// A vendor command refused for want of CAP_SYS_RAWIO says so, in one text.
+TEST(LinuxErrorMap, MissingRawIoCapabilityIsNamed) {
+  const int32_t code = errorFromErrno(EPERM, ErrnoSource::Request);
+  EXPECT_EQ(code, kErrorPrivilegeNotHeld);
+  std::string text;
+  int32_t failure = 0;
+  ASSERT_TRUE(systemMessage(code, &text, &failure));
+  EXPECT_NE(text.find("CAP_SYS_RAWIO"), std::string::npos) << text;
+  EXPECT_NE(text.find("docs/linux-station.md"), std::string::npos) << text;
 }
 
 TEST(LinuxErrorMap, HostStatus) {

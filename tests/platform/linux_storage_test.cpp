@@ -19,6 +19,7 @@ const char kSataPort[] = "pci0000:00/0000:00:17.0/ata1";
 class LinuxStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    tree_.addUsbDevice("pci0000:00/0000:00:14.0/usb2/2-1", {{"idVendor", "1234"}});
     tree_.addScsiDevice(kSataPort, "0:0:0:0", kScsiTypeDisk, 0, "sda", 3);
     tree_.addScsiDevice(kUsbPort, "6:0:0:0", kScsiTypeDisk, 10, "sdb", 511);
     tree_.addScsiDevice(kUsbPort, "6:0:0:1", kScsiTypeCdrom, 2, "sr0");
@@ -34,15 +35,17 @@ TEST_F(LinuxStorageTest, PresentListsDisksAndCdromsByNumber) {
   LinuxStorageInterfaces storage(LinuxPaths{tree_.root(), "/dev"});
   const auto found = storage.present();
   ASSERT_EQ(found.size(), 3u);
-  EXPECT_EQ(found[0].path, "\\\\.\\PHYSICALDRIVE0");
+  EXPECT_EQ(found[0].path, "\\\\.\\physicaldrive0");
   EXPECT_EQ(found[0].deviceType, kDeviceTypeDisk);
   EXPECT_EQ(found[0].deviceNumber, 0u);
   EXPECT_FALSE(found[0].usb);
-  EXPECT_EQ(found[1].path, "\\\\.\\CDROM2");
+  EXPECT_EQ(found[1].path, "\\\\.\\cdrom2");
+  EXPECT_EQ(found[1].interfaceClass, kInterfaceCdRom);
   EXPECT_EQ(found[1].deviceType, kDeviceTypeCdrom);
   EXPECT_EQ(found[1].deviceNumber, 2u);
   EXPECT_TRUE(found[1].usb);
-  EXPECT_EQ(found[2].path, "\\\\.\\PHYSICALDRIVE10");
+  EXPECT_EQ(found[2].path, "\\\\.\\physicaldrive10");
+  EXPECT_EQ(found[2].interfaceClass, kInterfaceDisk);
   EXPECT_EQ(found[2].deviceNumber, 10u);
   EXPECT_TRUE(found[2].usb);
 }

@@ -40,7 +40,7 @@ TEST_F(BenchFile, ReadsEveryKey) {
       "name": "left port", "model_id": 7, "product_revision": "2.00",
       "vendor": "ACME", "product": "Enclosure", "peripheral_type": 5,
       "flash_jedec_id": "0x001840EF", "flash_size": "0x1000000", "max_buffer_size": 16384,
-      "alignment_mask": 3, "srb_type": 1, "rejected_commands": ["0xCA", 181],
+      "alignment_mask": 3, "srb_type": 1, "max_transfer_length": "0x8000", "rejected_commands": ["0xCA", 181],
       "faults": [{"kind": "driver_error", "code": 1117, "command": "0x92", "skip": 2, "count": -1},
                  {"kind": "status", "status": 8, "opcode": "0xE3"},
                  {"kind": "corrupt_read"}, {"kind": "restart", "code": 1167},
@@ -60,6 +60,7 @@ TEST_F(BenchFile, ReadsEveryKey) {
   EXPECT_EQ(c.maxBufSize, 16384u);
   EXPECT_EQ(c.alignmentMask, 3u);
   EXPECT_EQ(c.srbType, 1);
+  EXPECT_EQ(c.maxTransferLength, 0x8000u);
   EXPECT_EQ(c.rejectedCommands, (std::set<uint8_t>{0xCA, 0xB5}));
   ASSERT_EQ(c.faults.size(), 5u);
   EXPECT_EQ(c.faults[0].kind, sim::FaultSpec::Kind::DriverError);

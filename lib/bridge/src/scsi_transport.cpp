@@ -146,10 +146,17 @@ int32_t QueryPropertyForDevice(dHandle& device, uint32_t* alignment, uint8_t* sr
     }
     d->alignment = alignmentFromMask(adapter.alignmentMask);
     d->srb_type = adapter.srbType;
+    d->max_transfer = adapter.maxTransferLength;
   }
   if (alignment) *alignment = d->alignment;
   if (srbType) *srbType = d->srb_type;
   return 0;
+}
+
+int32_t QueryMaxTransferLength(dHandle& device, uint32_t* length) {
+  const int32_t status = QueryPropertyForDevice(device, nullptr, nullptr);
+  if (status == 0 && length) *length = device.d_func()->max_transfer;
+  return status;
 }
 
 int32_t scsi_pass_through(dHandle& device, const CdbBlock& cdb, void* data, uint32_t length,

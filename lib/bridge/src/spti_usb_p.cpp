@@ -198,6 +198,10 @@ int32_t SptiUsb_p::get_fw_max_bufSize(dHandle& device, uint32_t* size) {
   uint32_t value = status == 0 ? le::get32(answer) : *size;
   value = std::min<uint32_t>(value, 0x10000);
   value = std::max<uint32_t>(value, 0x1000);
+  // No transfer may be longer than the host adapter takes, whatever the
+  // firmware could handle.
+  uint32_t hostLimit = 0;
+  if (QueryMaxTransferLength(device, &hostLimit) == 0 && hostLimit != 0) value = std::min(value, hostLimit);
   *size = value;
   return status;
 }

@@ -24,7 +24,9 @@ const std::vector<NativeToWin>& errnoTable() {
       {EIO, kErrorIoDevice},
       {ENOMEM, kErrorOutOfMemory},
       {EINVAL, kErrorInvalidParameter},
-      {EPERM, kErrorAccessDenied},
+      // SG_IO refuses commands outside its safe list (vendor commands)
+      // with EPERM unless the process has CAP_SYS_RAWIO.
+      {EPERM, kErrorPrivilegeNotHeld},
       {EACCES, kErrorAccessDenied},
       {ENOTTY, kErrorInvalidFunction},  // not a SCSI generic device
       {EBUSY, kErrorBusy},
@@ -38,6 +40,7 @@ const std::vector<NativeToWin>& openErrnoTable() {
       {ENOENT, kErrorFileNotFound},
       {ENOTDIR, kErrorPathNotFound},   // a part of the path is not a folder
       {EISDIR, kErrorAccessDenied},    // a folder is no device, as on Windows
+      {EPERM, kErrorAccessDenied},
   };
   return table;
 }

@@ -42,8 +42,10 @@ int32_t LinuxDeviceIo::queryAdapter(NativeHandle handle, AdapterProperties* out)
   if (!device) return kErrorInvalidHandle;
   if (out == nullptr) return kErrorInvalidParameter;
   if (!device->scsiGeneric) return kErrorInvalidFunction;
-  out->alignmentMask = Sysfs(paths_.sys).dmaAlignmentMask(device->sgIndex);
+  const Sysfs sysfs(paths_.sys);
+  out->alignmentMask = sysfs.dmaAlignmentMask(device->sgIndex);
   out->srbType = 0;
+  out->maxTransferLength = sysfs.maxTransferLength(device->sgIndex);
   return kErrorSuccess;
 }
 

@@ -1,15 +1,16 @@
 #include "platform/linux_host.h"
 
 #include "linux_device_io.h"
+#include "linux_notifications.h"
 #include "linux_storage.h"
-#include "../src/no_discovery.h"
+#include "linux_usb_tree.h"
 
 namespace platform {
 namespace {
 
 class LinuxHost : public Host {
  public:
-  LinuxHost() : deviceIo_(linuxbackend::LinuxPaths{}), storage_(linuxbackend::LinuxPaths{}) {}
+  LinuxHost() : deviceIo_(paths_), storage_(paths_), usbTree_(paths_), notifications_(paths_) {}
   DeviceIo& deviceIo() override { return deviceIo_; }
   StorageInterfaces& storage() override { return storage_; }
   UsbTree& usbTree() override { return usbTree_; }
@@ -17,10 +18,11 @@ class LinuxHost : public Host {
   RandomSource& random() override { return random_; }
 
  private:
+  const linuxbackend::LinuxPaths paths_;
   linuxbackend::LinuxDeviceIo deviceIo_;
   linuxbackend::LinuxStorageInterfaces storage_;
-  EmptyUsbTree usbTree_;
-  NoDeviceNotifications notifications_;
+  linuxbackend::LinuxUsbTree usbTree_;
+  linuxbackend::LinuxDeviceNotifications notifications_;
   SystemRandomSource random_;
 };
 

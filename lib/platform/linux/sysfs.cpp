@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+
+#include "sysfs_attribute.h"
+#include "sysfs_tree.h"
 
 namespace platform::linuxbackend {
 namespace fs = std::filesystem;
@@ -20,15 +24,6 @@ std::optional<uint32_t> parseIndex(const std::string& digits) {
   return value;
 }
 
-// The first line of a sysfs attribute as an unsigned number.
-std::optional<uint32_t> readNumber(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-  return parseIndex(line);
-}
-
 }  // namespace
 
 std::optional<uint32_t> parseSgName(const std::string& name) {
@@ -41,7 +36,7 @@ std::string Sysfs::sgDevice(uint32_t sgIndex) const {
 }
 
 int Sysfs::scsiType(uint32_t sgIndex) const {
-  const auto type = readNumber(sgDevice(sgIndex) + "/type");
+  const auto type = readDecimal(sgDevice(sgIndex) + "/type");
   return type ? static_cast<int>(*type) : -1;
 }
 
@@ -49,18 +44,36 @@ uint32_t Sysfs::dmaAlignmentMask(uint32_t sgIndex) const {
   std::error_code ec;
   for (fs::directory_iterator it(sgDevice(sgIndex) + "/block", ec), end; !ec && it != end;
        it.increment(ec)) {
-    if (const auto mask = readNumber(it->path() / "queue" / "dma_alignment")) return *mask;
+    if (const auto mask = readDecimal((it->path() / "queue" / "dma_alignment").string())) return *mask;
   }
   return 0;
 }
 
 bool Sysfs::isUsb(uint32_t sgIndex) const {
+  const SysfsTree tree(root_);
+  const auto node = tree.nodeOf(sgDevice(sgIndex));
+  return node && tree.underUsbDevice(*node);
+}
+
+std::string Sysfs::blockName(uint32_t sgIndex) const {
   std::error_code ec;
-  const fs::path root = fs::canonical(root_, ec);
-  if (ec) return false;
-  const std::string device = fs::canonical(sgDevice(sgIndex), ec).string();
-  if (ec || device.compare(0, root.string().size(), root.string()) != 0) return false;
-  return device.find("/usb", root.string().size()) != std::string::npos;
+  for (fs::directory_iterator it(sgDevice(sgIndex) + "/block", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    return it->path().filename().string();
+  }
+  return {};
+}
+
+uint32_t Sysfs::maxTransferLength(uint32_t sgIndex) const {
+  const std::string name = blockName(sgIndex);
+  if (name.empty()) return 0;
+  const std::string queue = sgDevice(sgIndex) + "/block/" + name + "/queue/";
+  uint64_t kib = 0;
+  for (const char* attribute : {"max_hw_sectors_kb", "max_sectors_kb"}) {
+    const auto value = readDecimal(queue + attribute);
+    if (value && *value > 0 && (kib == 0 || *value < kib)) kib = *value;
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(kib * 1024, std::numeric_limits<uint32_t>::max()));
 }
 
 std::optional<uint32_t> Sysfs::sgOfBlockDevice(unsigned major, unsigned minor) const {
@@ -80,7 +93,9 @@ std::vector<ScsiGenericNode> Sysfs::scsiGenericNodes() const {
        it.increment(ec)) {
     const auto index = parseSgName(it->path().filename().string());
     if (!index) continue;
-    nodes.push_back({*index, scsiType(*index), isUsb(*index)});
+    const SysfsTree tree(root_);
+    const auto node = tree.nodeOf(sgDevice(*index));
+    nodes.push_back({*index, scsiType(*index), node && tree.underUsbDevice(*node), node.value_or("")});
   }
   std::sort(nodes.begin(), nodes.end(),
             [](const ScsiGenericNode& a, const ScsiGenericNode& b) { return a.index < b.index; });

@@ -13,6 +13,9 @@ namespace platform::linuxbackend {
 struct LinuxPaths {
   std::string sys = "/sys";
   std::string dev = "/dev";
+  std::string udevData = "/run/udev/data";       // udev's device database
+  std::string mountTable = "/proc/self/mountinfo";
+  std::string swaps = "/proc/swaps";
 };
 
 constexpr unsigned kScsiGenericMajor = 21;
@@ -22,7 +25,8 @@ constexpr int kScsiTypeCdrom = 5;
 struct ScsiGenericNode {
   uint32_t index = 0;  // N of sgN
   int scsiType = -1;   // SCSI peripheral device type, -1 when unknown
-  bool usb = false;    // the device sits below a USB interface
+  bool usb = false;    // the device sits below a USB device
+  std::string node;    // the SCSI device's node (SysfsTree)
 };
 
 // "sg12" -> 12; nothing for any other name.
@@ -37,7 +41,13 @@ class Sysfs {
   // The DMA alignment mask of the block queue behind sgN, 0 when unknown
   // (no block device, or a kernel that does not show it).
   uint32_t dmaAlignmentMask(uint32_t sgIndex) const;
+  // True when the device's ancestry goes through a USB device.
   bool isUsb(uint32_t sgIndex) const;
+  // The block device of sgN ("sdb", "sr0"); empty when it has none.
+  std::string blockName(uint32_t sgIndex) const;
+  // The longest transfer in bytes the block queue behind sgN takes (the
+  // smaller of max_hw_sectors_kb and max_sectors_kb); 0 when unknown.
+  uint32_t maxTransferLength(uint32_t sgIndex) const;
   // The SCSI generic node of the block device major:minor, if it has one.
   std::optional<uint32_t> sgOfBlockDevice(unsigned major, unsigned minor) const;
   // Every SCSI generic node, ordered by index; empty when there are none.

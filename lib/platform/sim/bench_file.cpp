@@ -229,6 +229,8 @@ const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
        [](auto& f, auto& v, C& c) { return f.number(v, 0, kMaxBufferLimit, &c.maxBufSize); }},
       {"alignment_mask", readAlignmentMask},
       {"srb_type", [](auto& f, auto& v, C& c) { return f.number(v, 0, 0xFF, &c.srbType); }},
+      {"max_transfer_length",
+       [](auto& f, auto& v, C& c) { return f.number(v, 0, UINT32_MAX, &c.maxTransferLength); }},
       {"rejected_commands", readRejected},
       {"faults", readFaults},
       {"seed", [](auto& f, auto& v, C& c) { return f.number(v, 0, UINT64_MAX, &c.seed); }},

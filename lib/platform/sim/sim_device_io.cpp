@@ -71,6 +71,7 @@ int32_t SimDeviceIo::queryAdapter(NativeHandle handle, AdapterProperties* out) {
   if (!slot) return status;
   out->alignmentMask = slot->bridge.config().alignmentMask;
   out->srbType = slot->bridge.config().srbType;
+  out->maxTransferLength = slot->bridge.config().maxTransferLength;
   return kErrorSuccess;
 }
 
@@ -89,6 +90,11 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
   if (form == PassThroughForm::Direct &&
       (reinterpret_cast<uintptr_t>(data) & slot->bridge.config().alignmentMask))
     return kErrorInvalidParameter;
+
+  // A host adapter refuses a transfer longer than it takes, as the kernel
+  // does (EINVAL).
+  const uint32_t hostLimit = slot->bridge.config().maxTransferLength;
+  if (hostLimit != 0 && spt.dataTransferLength > hostLimit) return kErrorInvalidParameter;
 
   std::lock_guard<std::mutex> lock(slot->mutex);
   if (slot->away) return kErrorDeviceNotConnected;

@@ -28,6 +28,9 @@ const std::map<int32_t, const char*>& texts() {
       {kErrorNoSuchDevice, "The device does not exist."},
       {kErrorIoDevice, "The request could not be performed because of a device I/O error."},
       {kErrorDeviceNotConnected, "The device is not connected."},
+      {kErrorPrivilegeNotHeld,
+       "The program lacks the CAP_SYS_RAWIO capability that vendor commands through SG_IO need "
+       "(see docs/linux-station.md)."},
       {kErrorTimeout, "The operation timed out."},
   };
   return table;

@@ -53,6 +53,7 @@ struct BridgeConfig {
   uint32_t maxBufSize = 0x10000;  // answer of the max buffer query
   uint32_t alignmentMask = 0;     // adapter property
   uint8_t srbType = 0;            // adapter property
+  uint32_t maxTransferLength = 0; // adapter property: longest transfer the host takes; 0 no limit
   std::set<uint8_t> rejectedCommands;  // vendor command codes this firmware rejects
   std::vector<FaultSpec> faults;
   uint64_t seed = 1;              // fault injection randomness

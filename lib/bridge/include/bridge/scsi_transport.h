@@ -39,6 +39,10 @@ constexpr uint32_t kSenseBytes = 32;
 // Adapter alignment (bytes) and SRB type, queried once per handle.
 [[nodiscard]] int32_t QueryPropertyForDevice(dHandle& device, uint32_t* alignment, uint8_t* srbType);
 
+// The longest data transfer the host adapter takes, in bytes (0: no limit
+// known), queried with the alignment.
+[[nodiscard]] int32_t QueryMaxTransferLength(dHandle& device, uint32_t* length);
+
 // Standard INQUIRY into `buffer` (36 bytes).
 [[nodiscard]] int32_t InquiryProperty(dHandle& device, uint8_t* buffer, uint32_t timeout);
 

@@ -54,6 +54,7 @@ enum class PassThroughForm { Buffered, Direct };
 struct AdapterProperties {
   uint32_t alignmentMask = 0;  // buffer address must have these bits clear
   uint8_t srbType = 0;         // 1 = storage request block adapter
+  uint32_t maxTransferLength = 0;  // longest data transfer in bytes; 0: no limit known
 };
 
 }  // namespace platform

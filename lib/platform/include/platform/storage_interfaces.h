@@ -37,6 +37,13 @@ struct VolumeInfo {
   bool readOnly = false;
 };
 
+// A file system in use on a disk: mounted, or swap space.
+struct MountedFileSystem {
+  std::string device;      // what it is mounted from (a partition, a mapped device)
+  std::string mountPoint;  // "[SWAP]" for swap space
+  std::string fileSystem;  // as VolumeInfo::fileSystem
+};
+
 class StorageInterfaces {
  public:
   virtual ~StorageInterfaces() = default;
@@ -53,6 +60,11 @@ class StorageInterfaces {
   [[nodiscard]] virtual int32_t volumeMountPoint(const std::string& volumeInterfacePath, std::string* mountPoint) = 0;
   // Facts of the volume mounted at mountPoint. 0 or an error code.
   [[nodiscard]] virtual int32_t volumeInfo(const std::string& mountPoint, VolumeInfo* out) = 0;
+  // Every file system in use on the disk or CD-ROM `device`: on any of its
+  // partitions and on devices built on them. A disk with one must not be
+  // repartitioned or formatted. The default looks through the volume
+  // interfaces; a backend that knows more says more.
+  virtual std::vector<MountedFileSystem> mountedFileSystems(const DeviceNumber& device);
 };
 
 }  // namespace platform

@@ -29,6 +29,7 @@ constexpr int32_t kErrorMessageNotFound = 317;  // no text for a code
 constexpr int32_t kErrorNoSuchDevice = 433;
 constexpr int32_t kErrorIoDevice = 1117;
 constexpr int32_t kErrorDeviceNotConnected = 1167;
+constexpr int32_t kErrorPrivilegeNotHeld = 1314;  // Linux: SG_IO of a vendor command without CAP_SYS_RAWIO
 constexpr int32_t kErrorTimeout = 1460;
 
 }  // namespace platform
