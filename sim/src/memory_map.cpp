@@ -71,6 +71,7 @@ bool writeMemory(BridgeState& state, uint32_t address, const uint8_t* data, uint
       programFlash(state.flash, span.offset, data, length);
       for (uint32_t page = span.offset / protocol::kPageSize; page * uint64_t(protocol::kPageSize) < uint64_t(span.offset) + length; ++page)
         state.dirtyFlashPages.insert(page);
+      state.flashWork.addWrite(span.offset, length);
       return true;
     case MemoryRegion::UnlockBlock:
     case MemoryRegion::None:

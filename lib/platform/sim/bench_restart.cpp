@@ -6,9 +6,10 @@ namespace platform {
 
 void takeOffIfRestarting(BenchSlot& slot) {
   if (!slot.bridge.takeRestartRequest()) return;
-  slot.away = true;
+  const sim::BridgeConfig& config = slot.bridge.config();
   slot.returnsAt = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(slot.bridge.config().restart.delayMs);
+                   std::chrono::milliseconds(uint64_t(config.restart.delayMs) + config.timing.restartMs);
+  slot.goAway();
 }
 
 void bringBackReturned(Bench& bench) {
@@ -21,24 +22,34 @@ void bringBackReturned(Bench& bench) {
       if (!slot->away || recipe.neverReturns || now < slot->returnsAt) continue;
       wantsNewNumber = recipe.newDeviceNumber;
     }
-    uint32_t highest = 0;
+    // The next free numbers: one above the highest disk and CD-ROM numbers.
+    uint32_t nextDisk = 0, nextCdRom = 0;
     if (wantsNewNumber) {
       for (const auto& other : bench) {
         std::lock_guard<std::mutex> lock(other->mutex);
-        highest = std::max(highest, other->deviceNumber);
+        nextDisk = std::max(nextDisk, other->deviceNumber + 1);
+        if (other->hasCdRom()) nextCdRom = std::max(nextCdRom, other->cdromNumber + 1);
       }
     }
     std::lock_guard<std::mutex> lock(slot->mutex);
     if (!slot->away) continue;
     if (wantsNewNumber) {
-      slot->deviceNumber = highest + 1;
-      slot->path = physicalDrivePath(slot->deviceNumber);
+      slot->deviceNumber = nextDisk;
+      if (slot->hasCdRom()) slot->cdromNumber = nextCdRom;
+      slot->updatePath();
     }
-    slot->bridge.restart();
-    slot->persist();  // what it runs now
-    ++slot->generation;
-    slot->away = false;
+    slot->returnFromRestart();
   }
+}
+
+std::optional<std::chrono::steady_clock::time_point> nextReturn(const Bench& bench) {
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (const auto& slot : bench) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (!slot->away || slot->bridge.config().restart.neverReturns) continue;
+    if (!next || slot->returnsAt < *next) next = slot->returnsAt;
+  }
+  return next;
 }
 
 }  // namespace platform

@@ -2,8 +2,16 @@
 
 namespace platform {
 
-BenchSlot::BenchSlot(const sim::BridgeConfig& config, uint32_t number)
-    : bridge(config), deviceNumber(number), path(physicalDrivePath(number)) {}
+BenchSlot::BenchSlot(const sim::BridgeConfig& config, std::string slotKey, uint32_t diskNumber,
+                     uint32_t cdrom, std::string folder)
+    : bridge(config),
+      key(std::move(slotKey)),
+      volumeDir(std::move(folder)),
+      deviceNumber(diskNumber),
+      cdromNumber(cdrom),
+      medium(config.medium) {
+  updatePath();
+}
 
 void BenchSlot::persist() {
   if (stateDir.empty()) return;
@@ -11,8 +19,52 @@ void BenchSlot::persist() {
   if (!bridge.saveChanges(stateDir, &error) && saveError.empty()) saveError = error;
 }
 
-std::string physicalDrivePath(uint32_t number) {
-  return "\\\\.\\PHYSICALDRIVE" + std::to_string(number);
+namespace {
+
+// Runs `change` and tells the listener whether the slot left or arrived.
+template <typename Change>
+void changePresence(BenchSlot& slot, Change change) {
+  const bool before = slot.present();
+  change();
+  if (!slot.listener || before == slot.present()) return;
+  if (before) slot.listener->left(slot);
+  else slot.listener->arrived(slot);
 }
+
+}  // namespace
+
+void BenchSlot::goAway() {
+  changePresence(*this, [this] { away = true; });
+}
+
+void BenchSlot::returnFromRestart() {
+  changePresence(*this, [this] {
+    away = false;
+    bridge.restart();
+    persist();  // what it runs now
+    ++generation;
+  });
+}
+
+void BenchSlot::unplug() {
+  changePresence(*this, [this] { unplugged = true; });
+}
+
+void BenchSlot::plugIn() {
+  if (!unplugged) return;
+  changePresence(*this, [this] {
+    unplugged = false;
+    if (away) return;  // still restarting: it comes back when its time is up
+    bridge.restart();
+    persist();  // what it runs now
+    ++generation;
+  });
+}
+
+void BenchSlot::updatePath() { path = hasDisk() ? physicalDrivePath(deviceNumber) : cdromPath(cdromNumber); }
+
+std::string physicalDrivePath(uint32_t number) { return "\\\\.\\PHYSICALDRIVE" + std::to_string(number); }
+
+std::string cdromPath(uint32_t number) { return "\\\\.\\CDROM" + std::to_string(number); }
 
 }  // namespace platform

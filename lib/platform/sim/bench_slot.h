@@ -1,5 +1,6 @@
-// One place on the simulated bench: a bridge, the lock that lets one
-// command at a time reach it, and the disk it appears as.
+// One place on the simulated bench: a bridge (or a plain USB disk), the
+// lock that lets one command at a time reach it, the disk and CD-ROM it
+// appears as, and the medium in its drive.
 #pragma once
 
 #include <chrono>
@@ -13,36 +14,77 @@
 
 namespace platform {
 
-// Every bridge of the bench shows up as a disk for now.
 constexpr uint32_t kDiskDeviceType = 7;
+constexpr uint32_t kCdRomDeviceType = 2;
+
+struct BenchSlot;
+
+// Told when a slot leaves the bench (restart, unplug) or comes back.
+// Called with the slot's mutex held: a listener must not take any slot's
+// mutex.
+class BenchListener {
+ public:
+  virtual ~BenchListener() = default;
+  virtual void left(const BenchSlot& slot) = 0;
+  virtual void arrived(const BenchSlot& slot) = 0;
+};
 
 struct BenchSlot {
-  BenchSlot(const sim::BridgeConfig& config, uint32_t number);
+  // `key` names the slot's state folder and its device instances
+  // ("bridge1", "usbdisk1"); `volumeDir` is the folder its volume is
+  // mounted at.
+  BenchSlot(const sim::BridgeConfig& config, std::string key, uint32_t diskNumber, uint32_t cdromNumber,
+            std::string volumeDir);
 
   sim::Bridge bridge;
-  std::mutex mutex;
-  uint32_t deviceNumber;
-  std::string path;
+  mutable std::mutex mutex;
+  BenchListener* listener = nullptr;  // set once, before the bench is used
+  const std::string key;
+  const std::string volumeDir;
+
+  // Guarded by `mutex` from here on.
+  uint32_t deviceNumber;  // of the disk
+  uint32_t cdromNumber;   // of the CD-ROM drive, when the bridge presents one
+  std::string path;       // the disk's path, or the CD-ROM's when there is no disk
+  sim::MediumConfig medium;
 
   // A restarted bridge is away from the bench until `returnsAt` (for good
-  // when its configuration says it never returns). Each return is a new
-  // device: handles opened before it fail. Guarded by `mutex`.
+  // when its configuration says it never returns); an unplugged one until
+  // it is plugged in again. Each return is a new device: handles opened
+  // before it fail.
   bool away = false;
+  bool unplugged = false;
   std::chrono::steady_clock::time_point returnsAt;
   uint32_t generation = 0;
 
-  // The bridge's folder in the state folder (empty: no state folder) and
-  // the first failure to write it. Guarded by `mutex`.
+  // A bridge's folder in the state folder (empty: no state folder, or a
+  // plain USB disk, which keeps no state) and the first failure to write
+  // it. Guarded by `mutex`.
   std::string stateDir;
   std::string saveError;
   // Writes what the bridge changed to its folder, as it happens, so that a
   // host that is killed keeps it. Call with `mutex` held.
   void persist();
+
+  bool present() const { return !away && !unplugged; }
+  // Presence changes, told to the listener when the slot leaves or comes
+  // back. Coming back is a power-up: a new device whose old handles fail.
+  void goAway();             // a restart began
+  void returnFromRestart();  // its time away has passed
+  void unplug();
+  void plugIn();
+  bool hasDisk() const { return bridge.config().presentsDisk; }
+  bool hasCdRom() const { return bridge.config().presentsCdRom; }
+  bool hasVolume() const { return hasDisk() && medium.hasVolume; }
+  // Sets `path` from the numbers.
+  void updatePath();
 };
 
 using Bench = std::vector<std::unique_ptr<BenchSlot>>;
 
-// The path DeviceIo::open takes for a disk number: \\.\PHYSICALDRIVE<n>.
+// The paths DeviceIo::open takes for device numbers: \\.\PHYSICALDRIVE<n>
+// and \\.\CDROM<n>.
 std::string physicalDrivePath(uint32_t number);
+std::string cdromPath(uint32_t number);
 
 }  // namespace platform

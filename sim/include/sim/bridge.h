@@ -3,6 +3,7 @@
 // its state, trace and fault plan directly.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,11 +34,15 @@ class Bridge {
 
   // Executes one command. `data` holds `length` bytes: filled for In,
   // read for Out. Unknown or rejected commands answer CHECK CONDITION with
-  // ILLEGAL REQUEST sense.
+  // ILLEGAL REQUEST sense. `unit` is the logical unit addressed: 0 the disk,
+  // kCdRomUnit the CD-ROM drive.
   Reply execute(const uint8_t* cdb, uint32_t cdbLength, Direction direction, uint8_t* data,
-                uint32_t length);
+                uint32_t length, uint8_t unit = 0);
 
   const BridgeConfig& config() const;
+  // How long the last command took by config().timing: the host spends
+  // this time before it answers (zero without a timing model).
+  std::chrono::microseconds lastCommandTime() const;
 
   const std::vector<TraceEntry>& trace() const;
   void clearTrace();
