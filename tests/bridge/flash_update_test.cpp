@@ -144,6 +144,7 @@ TEST_F(FlashUpdateTest, HostLimitedBelowTheFirmwareBuffer) {
   c.bootMode = "flash";
   c.maxTransferLength = 0x4000;
   useBench({c});
+  ASSERT_EQ(SptiUpdate_p().fw_write_unlock(device()), 0);  // flash writes follow the unlock
   std::vector<uint8_t> big(0x8000);
   EXPECT_EQ(SptiUsb_p().read_mem(device(), kFlashWindow, big.data(), 0x8000), platform::kErrorInvalidParameter);
   uint32_t size = 0;
