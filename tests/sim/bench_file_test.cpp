@@ -168,6 +168,18 @@ TEST_F(BenchFile, BenchWhoseFlashDoesNotFitIsRefused) {
   EXPECT_EQ(error.rfind(path_ + ": bridges: the flash of all bridges adds up to 10240 MiB", 0), 0u) << error;
 }
 
+// Plain USB disks hold their flash in memory as well: four of the largest
+// bridges fill the bench, and one disk more is too much.
+TEST_F(BenchFile, UsbDisksCountTowardsTheBenchFlash) {
+  std::string json = R"({"bridges": [)";
+  for (int i = 0; i < 4; ++i) json += std::string(i ? "," : "") + R"({"flash_size": "0x10000000"})";
+  json += R"(], "usb": {"devices": [{"id": "s", "disk": {}}]}})";
+  std::string error;
+  EXPECT_FALSE(load(json, &error));
+  EXPECT_EQ(error.rfind(path_ + ": usb: the flash of all bridges and USB disks adds up to 1026 MiB", 0), 0u)
+      << error;
+}
+
 TEST_F(BenchFile, PipeIsRefusedWithoutWaitingForAWriter) {
   const std::string pipe = temp_.file("bench.fifo");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
