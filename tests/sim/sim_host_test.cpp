@@ -256,4 +256,29 @@ TEST_F(SimHostState, EveryChangeIsOnDiskAsItHappens) {
   }
 }
 
+// A bridge plugged in again is powered up: what it runs then is on disk at
+// once. The volume folders share the state folder without disturbing it.
+TEST_F(SimHostState, ReturnToTheBenchIsOnDiskAtOnce) {
+  sim::BridgeConfig config;
+  config.restart.comesBackAs = "golden";
+  platform::SimHostOptions options = stateDirOptions(dir_);
+  options.bridges = {config};
+  std::string error;
+  auto host = platform::createSimHost(options, &error);
+  ASSERT_TRUE(host) << error;
+  EXPECT_TRUE(fs::is_directory(host->volumeFolder(0)));
+  EXPECT_EQ(fs::path(host->volumeFolder(0)).parent_path().parent_path(), fs::path(dir_));
+  const auto running = [&] {
+    std::ifstream in(fs::path(dir_) / "bridge1" / "firmware.txt");
+    std::string word;
+    in >> word;
+    return word;
+  };
+  ASSERT_EQ(host->saveState(), platform::kErrorSuccess);
+  ASSERT_NE(running(), "golden");
+  host->unplug(0);
+  host->plugIn(0);
+  EXPECT_EQ(running(), "golden");
+}
+
 }  // namespace
