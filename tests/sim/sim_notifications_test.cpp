@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include <chrono>
-#include <thread>
-
 #include "host_request.h"
 #include "platform/sim_host.h"
 #include "platform/win_error.h"
@@ -63,7 +60,7 @@ class SimNotify : public ::testing::Test {
 };
 
 TEST_F(SimNotify, RestartAnnouncesRemovalThenArrivalOnTimeWithoutPolling) {
-  build(50);
+  build(300);
   ASSERT_EQ(notes().start(kAll), platform::kErrorSuccess);
   const int fd = notes().readyDescriptor();
   ASSERT_GE(fd, 0);
@@ -128,15 +125,14 @@ TEST_F(SimNotify, UnplugAndPlugAnnounceAndMakeANewDevice) {
 }
 
 TEST_F(SimNotify, UnpluggedWhileRestartingComesBackOnlyWhenPluggedIn) {
-  // Long enough a restart that the unplugging comes first, however busy
-  // the machine; its time is up before the bench is looked at.
-  build(200, false);
+  build(300, false);
   ASSERT_EQ(notes().start(platform::kInterfaceDisk), 0);
   ASSERT_EQ(sendRestart(*host_, host_->devicePath(0)), 0);
   host_->unplug(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  (void)host_->storage().present();
   EXPECT_EQ(taken(), (std::vector<std::string>{"-disk 0"}));
+  // Its restart time passes while it is unplugged: nothing arrives.
+  EXPECT_FALSE(readable(notes().readyDescriptor(), 800));
+  EXPECT_EQ(host_->storage().presentOf(platform::kInterfaceDisk).size(), 1u);
   host_->plugIn(0);
   EXPECT_EQ(taken(), (std::vector<std::string>{"+disk 0"}));
 }
