@@ -10,4 +10,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qtbase5-dev qtbase5-dev-tools \
   libboost-dev zlib1g-dev libssl-dev libudev-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev >/dev/null
+  clang libclang-rt-14-dev \
+  fdisk exfatprogs ntfs-3g dosfstools >/dev/null
+# Optional: udisks2 mounts formatted volumes where the desktop expects them;
+# without it the program mounts them below a folder of its own.
