@@ -13,9 +13,12 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libboost-dev zlib1g-dev libssl-dev libudev-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev \
+  fdisk exfatprogs ntfs-3g dosfstools \
   fontconfig fonts-liberation fonts-crosextra-carlito fonts-inconsolata \
   xvfb xauth imagemagick >/dev/null
 # The style names Windows fonts; fontconfig maps them to free fonts.
 $SUDO install -m 0644 app/resources/fonts/60-batchline-fonts.conf /etc/fonts/conf.d/
 fc-cache >/dev/null 2>&1 || true
 bash scripts/install-lock-phrases.sh
+# Optional: udisks2 mounts formatted volumes where the desktop expects them;
+# without it the program mounts them below a folder of its own.

@@ -8,7 +8,7 @@
 #include "bridge/spti_usb.h"
 #include "bridge/sptiupdate_p.h"
 #include "command.h"
-#include "image_fit.h"
+#include "bridge/image_fit.h"
 
 namespace cli {
 namespace {

@@ -7,7 +7,7 @@
 #include "bridge/sptiupdate.h"
 #include "bridge/sptiupdate_p.h"
 #include "command.h"
-#include "image_fit.h"
+#include "bridge/image_fit.h"
 #include "progress_line.h"
 
 namespace cli {

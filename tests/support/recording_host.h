@@ -30,6 +30,7 @@ class RecordingHost : public platform::Host {
   platform::StorageInterfaces& storage() override;
   platform::UsbTree& usbTree() override;
   platform::DeviceNotifications& notifications() override;
+  platform::DiskFormatter& diskFormat() override { return sim_->diskFormat(); }
 
   platform::SimHost& sim() { return *sim_; }
   int adapterQueries() const;

@@ -9,6 +9,7 @@
 #include "default_bench.h"
 #include "platform/win_error.h"
 #include "sim_device_io.h"
+#include "sim_disk_formatter.h"
 #include "sim_storage_interfaces.h"
 
 namespace platform {
@@ -28,6 +29,7 @@ class SimHostImpl final : public SimHost {
   StorageInterfaces& storage() override { return storage_; }
   UsbTree& usbTree() override { return usbTree_; }
   DeviceNotifications& notifications() override { return notifications_; }
+  DiskFormatter& diskFormat() override { return formatter_; }
   size_t bridgeCount() const override { return bench_.size(); }
   sim::Bridge& bridge(size_t index) override { return bench_.at(index)->bridge; }
   std::string devicePath(size_t index) const override { return bench_.at(index)->path; }
@@ -78,6 +80,7 @@ class SimHostImpl final : public SimHost {
   SimStorageInterfaces storage_;
   EmptyUsbTree usbTree_;
   NoDeviceNotifications notifications_;
+  SimDiskFormatter formatter_{*this};
 };
 
 }  // namespace

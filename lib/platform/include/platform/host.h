@@ -8,6 +8,7 @@
 
 #include "platform/device_io.h"
 #include "platform/device_notifications.h"
+#include "platform/disk_format.h"
 #include "platform/storage_interfaces.h"
 #include "platform/usb_tree.h"
 
@@ -20,6 +21,7 @@ class Host {
   virtual StorageInterfaces& storage() = 0;
   virtual UsbTree& usbTree() = 0;
   virtual DeviceNotifications& notifications() = 0;
+  virtual DiskFormatter& diskFormat() = 0;
 };
 
 // Installs `host` as the process's host (replacing and destroying any
