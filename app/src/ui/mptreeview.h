@@ -1,0 +1,10 @@
+// The device table's view: a plain tree view under a name of its own.
+#pragma once
+
+#include <QTreeView>
+
+class MpTreeView : public QTreeView {
+  Q_OBJECT
+ public:
+  using QTreeView::QTreeView;
+};
