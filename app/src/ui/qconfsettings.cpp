@@ -1,5 +1,6 @@
 #include "qconfsettings.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ void QConfSettings::qconfFile_cfg_changed(QString cfgFile, QString binFlashFile,
     loadedFile_.clear();  // the texts shown belong to no file that can be saved
     return;
   }
-  loadedFile_ = cfgFile;
+  loadedFile_ = QFileInfo(cfgFile).absoluteFilePath();
   loadedFirmware_ = binFlashFile;
   loadedSerial_ = values_.serial;
   barCode_ = serial_barCode;
@@ -67,7 +68,7 @@ void QConfSettings::qconfFile_cfg_saved(QString cfgFile) {
   values_.bcd_device = bcdDevice_lineEdit->text();
   values_.disk_ips = Disk_IPS_lineEdit->text();
   values_.serial = Serial_lineEdit->text();
-  if (loadedFile_.isEmpty() || cfgFile != loadedFile_) {
+  if (loadedFile_.isEmpty() || QFileInfo(cfgFile).absoluteFilePath() != loadedFile_) {
     BL_WLOG(LOG_CRITICAL, L"Configuration %ls was not loaded into the panel; its values are not written.",
             cfgFile.toStdWString().c_str());
     return;

@@ -20,7 +20,7 @@ class QConfSettings : public QWidget {
   explicit QConfSettings(QWidget* parent = nullptr);
 
   const ConfPanelValues& values() const { return values_; }
-  // The file of the last successful load; empty after a failed one.
+  // The file of the last successful load (absolute); empty after a failed one.
   const QString& loadedFile() const { return loadedFile_; }
 
   QComboBox* partition_comboBox = nullptr;
