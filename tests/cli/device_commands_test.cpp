@@ -130,7 +130,11 @@ TEST(CliDevice, BadInputGivesOneLineAndTheRightStatus) {
       {{"--sim", "frobnicate"}, 2, "frobnicate"},
       {{"--sim", "--device"}, 2, "--device"},
       {{"--sim", "read-mem", "0", "4", "--out"}, 2, "--out"},
-      {{"--sim", "list", "extra"}, 2, "list takes no arguments"},
+      {{"--sim", "list", "extra"}, 2, "list takes no positional arguments"},
+      {{"--sim", "list", "--flat"}, 2, "--flat"},
+      {{"--sim", "watch"}, 2, "--count N or --timeout S"},
+      {{"--sim", "query", "extra"}, 2, "query takes no positional arguments"},
+      {{"--sim", "flash-image", "x.bin", "--timeout", "3"}, 2, "--timeout goes with --boot"},
       // A folder or an endless file as FILE: one line, no crash, no hang.
       {{"--sim", "write-mem", "0x20000000", folder}, 1, "Is a directory"},
       {{"--sim", "conf-page", "write", folder}, 1, "Is a directory"},
