@@ -3,6 +3,7 @@
 // the listed facts, auto search follows, order is kept.
 #include <gtest/gtest.h>
 
+#include "bridge/sptiupdate_p.h"
 #include "discovery_fixture.h"
 #include "qtbridge/enum_device.h"
 #include "qtbridge/qdevnotify.h"
@@ -14,7 +15,7 @@ struct Announced {
   Dlist::DEVICE_INF dev;
 };
 
-sim::BridgeConfig restartingBridge(const std::string& name, uint32_t delayMs) {
+[[maybe_unused]] sim::BridgeConfig restartingBridge(const std::string& name, uint32_t delayMs) {
   sim::BridgeConfig config;
   config.name = name;
   config.modelId = 7;
