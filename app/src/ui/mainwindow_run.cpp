@@ -1,5 +1,6 @@
 // Starting a production run: the checks, the run data, and the run
 // controls that keep a second run or a search from starting meanwhile.
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
 

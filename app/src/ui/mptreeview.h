@@ -4,7 +4,6 @@
 #include <QTreeView>
 
 class MpTreeView : public QTreeView {
-  Q_OBJECT
  public:
   using QTreeView::QTreeView;
 };
