@@ -32,6 +32,8 @@ void MainWindow::setupToolBar() {
   } else {
     logo->setPixmap(QPixmap(":/icon/icon_src/Norvant70.png"));
   }
+  logo->setContentsMargins(0, 0, 8, 0);
+  logo->setMinimumWidth(logo->sizeHint().width());
   ui->toolBar->addWidget(logo);
 }
 

@@ -29,11 +29,11 @@ void MainWindow::setupDeviceTable() {
   deviceModel = new QStandardItemModel(ui->treeView);
   deviceModel->setColumnCount(4);
   treeDelegate = new TreeStyleDelegate(ui->treeView);
+  ui->treeView->setModel(deviceModel);  // the header's sections come with the model
   QHeaderView* header = ui->treeView->header();
   header->setSectionResizeMode(QHeaderView::ResizeToContents);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(1, QHeaderView::Stretch);
-  ui->treeView->setModel(deviceModel);
   ui->treeView->setItemDelegate(treeDelegate);
   ui->treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (int column = 0; column < 4; ++column) deviceModel->setHeaderData(column, Qt::Horizontal, kColumns[column]);
@@ -124,7 +124,7 @@ void MainWindow::treeView_update_FlashInfo(QModelIndex CurIdx, FLASH_INF FlashIn
     const QString old = nameItem->text();
     const QString number = old.section('#', 1, 1);
     const QString name = QString("%1%2 #%3").arg(QString(), QString::fromStdString(FlashInf.device_name), number);
-    if (name != old) {
+    if (!FlashInf.device_name.empty() && name != old) {  // a failed query leaves the search's name
       nameItem->setText(name);
       for (int entry = 0; entry < ui->device_select_comboBox->count(); ++entry) {
         const QVariant tree = ui->device_select_comboBox->itemData(entry, Qt::UserRole + 1);

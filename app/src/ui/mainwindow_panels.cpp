@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 
 #include "dump_report.h"
-#include "device_query.h"
 #include "lock_apply.h"
 #include "mainwindow.h"
+#include "qtbridge/qquiry_device.h"
 #include "qdirfilter.h"
 #include "quilock.h"
 #include "ui_mainwindow.h"
@@ -51,9 +51,10 @@ void MainWindow::on_actionDevice_Inf_triggered() {
   if (dumpWindow.isVisible()) return;
   QString report;
   if (diskList) {
+    qQuiry_device query;  // used synchronously, never started as a thread
     for (Dlist::DEVICE_INF& device : *diskList) {
       FLASH_INF info;
-      queryDevice(device, &info);
+      query.query_device(&device, info);
       report += deviceReportBlock(device.userDataString(Dlist::KEY_DEVICE_NAME), info);
     }
   }

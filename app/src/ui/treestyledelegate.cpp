@@ -47,7 +47,7 @@ void TreeStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
       bar.palette.setColor(QPalette::HighlightedText, Qt::white);
       item.widget->style()->drawControl(QStyle::CE_ProgressBar, &bar, painter, item.widget);
     }
-  } else if (index.column() != 0 && index.data(Qt::DisplayRole).isValid()) {
+  } else if (index.column() != 0 && !index.data(Qt::DisplayRole).toString().isEmpty()) {
     const QString text = index.data(Qt::DisplayRole).toString();
     QStyledItemDelegate::paint(painter, option, index);
     StatusStyle style;
