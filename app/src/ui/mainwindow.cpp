@@ -91,6 +91,7 @@ MainWindow::~MainWindow() {
   delete enumDevice;
   confSettings->deleteLater();
   uiLock->deleteLater();
+  dirFilter->on_fileWatcher_set_Enabled(false);  // no refresh between now and its deletion
   dirFilter->deleteLater();
   delete ui;
 }

@@ -62,8 +62,11 @@ void MainWindow::on_actionDevice_Inf_triggered() {
   dumpWindow.show();
 }
 
+// The lock leaves the search button usable, but never while a search or a
+// run holds the run controls: those are switched together.
 void MainWindow::UI_lock(bool lock) {
   applyUiLock(ui->main1Widget, ui->menuBar, ui->actionUI_Lock, lock, uiLock->serialOption());
+  ui->device_search_toolButton->setEnabled(ui->actionUpdate->isEnabled());
 }
 
 void MainWindow::on_actionUI_Lock_triggered(bool locked) {

@@ -174,17 +174,18 @@ void QDirFilter::refreshKind(FileType kind, const SelectedChip& chip) {
   emit filelist_ready(k.combo, selIdx);
 }
 
+// The chip facts are read once per request and kept as values: a watched
+// change later refreshes with them and never reaches back to a device
+// record, which the next search may already have destroyed.
 void QDirFilter::search_files(Dlist::DLIST_SEL dev, QVector<FileType> types) {
   devices_ = dev;
-  SelectedChip chip;
-  bool chipRead = false;
-  for (FileType kind : types) {
-    if ((kind == FT_CFG || kind == FT_BIN_NORMAL || kind == FT_BIN_GOLDEN) && !chipRead) {
-      chip = selectedChipOf(devices_);
-      chipRead = true;
-    }
-    refreshKind(kind, chip);
-  }
+  const bool fitted = types.contains(FT_CFG) || types.contains(FT_BIN_NORMAL) || types.contains(FT_BIN_GOLDEN);
+  if (dev.empty())
+    chip_ = SelectedChip();
+  else if (fitted)
+    chip_ = selectedChipOf(dev);
+  devices_.clear();
+  for (FileType kind : types) refreshKind(kind, chip_);
 }
 
 FileType QDirFilter::kindOfPath(const QString& path) const {
@@ -198,7 +199,7 @@ FileType QDirFilter::kindOfPath(const QString& path) const {
 
 void QDirFilter::on_fileWatcher_fileChanged(QString file) {
   if (!watch_) return;
-  search_files(devices_, {kindOfPath(file)});
+  refreshKind(kindOfPath(file), chip_);
 }
 
 void QDirFilter::on_fileWatcher_directoryChanged(QString dir) { on_fileWatcher_fileChanged(dir); }

@@ -66,7 +66,8 @@ class QDirFilter : public QObject {
   static QStringList watchList(const Kind& k);
 
   QMap<FileType, Kind> kinds_;
-  Dlist::DLIST_SEL devices_;
+  Dlist::DLIST_SEL devices_;  // only while a request is served
+  SelectedChip chip_;
   QFileSystemWatcher* watcher_;
   bool watch_ = true;
 };
