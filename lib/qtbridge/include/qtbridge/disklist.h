@@ -21,6 +21,9 @@ class QStandardItem;
 
 namespace Dlist {
 
+// A small number naming the calling thread, never 0.
+uint32_t currentThreadNumber();
+
 // User-data keys; each key always holds the one type named beside it.
 enum DeviceKey : int32_t {
   KEY_DEVICE_PATH = 2,           // std::string: what open_fd opens
@@ -96,6 +99,9 @@ class DEVICE_INF : public dHandle {
 
   // The thread that holds the record open; 0 when none.
   uint32_t owner() const { return owner_thread.load(); }
+  // True when the calling thread holds the record open: after open_fd, the
+  // test that the handle is this thread's to use.
+  bool openedHere() const { return owner() == currentThreadNumber() && !is_invalid(); }
 
   // How long open_fd waits for another thread to close the record.
   static constexpr int kOpenWaitMs = 10000;
@@ -121,9 +127,6 @@ class DLIST_SEL : public std::vector<DEVICE_INF*> {
  public:
   using std::vector<DEVICE_INF*>::vector;
 };
-
-// A small number naming the calling thread, never 0.
-uint32_t currentThreadNumber();
 
 // Registers "Dlist::DEVICE_INF", "Dlist::DLIST_SEL" and "Dlist::list*" with
 // the meta-type system. Safe to call more than once.

@@ -1,4 +1,4 @@
-// list and inquiry: what is on the bench or the host.
+// inquiry: a device's standard identity.
 #include <cstring>
 #include <ostream>
 
@@ -17,26 +17,6 @@ std::string field(const uint8_t* inquiry, int from, int to) {
   return text;
 }
 
-int runList(CliContext& ctx) {
-  if (!ctx.args().empty()) return ctx.usage("list takes no arguments");
-  for (const platform::StorageInterface& disk : platform::host().storage().present()) {
-    dHandle device;
-    uint8_t inquiry[36] = {};
-    std::string identity;
-    if (device.open(disk.path.c_str()) != 0) {
-      identity = "(cannot open)";
-    } else {
-      const int32_t status = InquiryProperty(device, inquiry, kInquiryTimeout);
-      identity = status == 0 ? field(inquiry, 8, 16) + "\t" + field(inquiry, 16, 32) + "\t" +
-                                   field(inquiry, 32, 36)
-                             : "(INQUIRY failed: " + describeStatus(status) + ")";
-      device.close();
-    }
-    ctx.out() << disk.path << "\t" << identity << "\n";
-  }
-  return kExitOk;
-}
-
 int runInquiry(CliContext& ctx) {
   if (!ctx.args().empty()) return ctx.usage("inquiry takes no arguments");
   uint8_t inquiry[36] = {};
@@ -49,9 +29,6 @@ int runInquiry(CliContext& ctx) {
   return kExitOk;
 }
 
-const CommandRegistrar kList{{"list", "",
-                              "One line per bridge: device path, vendor, product, revision.",
-                              CommandNeeds::Host, runList}};
 const CommandRegistrar kInquiry{{"inquiry", "", "The device's standard INQUIRY identity.",
                                  CommandNeeds::Device, runInquiry}};
 
