@@ -52,9 +52,7 @@ void WorkflowTest::useBench(const std::vector<sim::BridgeConfig>& bridges) {
                      if (role == Qt::DisplayRole) statusTrail_.push_back(value.toString());
                    });
   QObject::connect(controller_.get(), &QFwUpdate::Device_result,
-                   [this](QString path, bool pass, QString step, QString reason) {
-                     outcomes_[path] = {pass, step, reason};
-                   });
+                   [this](DeviceRunResult r) { outcomes_[r.devicePath] = r; });
 }
 
 Dlist::DLIST_SEL WorkflowTest::selectAll() {

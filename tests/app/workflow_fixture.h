@@ -15,11 +15,6 @@
 #include "qtbridge/disklist.h"
 #include "temp_dir.h"
 
-struct DeviceOutcome {
-  bool pass = false;
-  QString step;
-  QString reason;
-};
 
 class WorkflowTest : public ::testing::Test {
  protected:
@@ -44,7 +39,7 @@ class WorkflowTest : public ::testing::Test {
 
   TempDir dir_;
   ImageFiles images_;
-  std::map<QString, DeviceOutcome> outcomes_;
+  std::map<QString, DeviceRunResult> outcomes_;
   std::vector<QString> statusTrail_;  // every status text set, in order
   std::unique_ptr<QFwUpdate> controller_;
 
