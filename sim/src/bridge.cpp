@@ -27,8 +27,9 @@ Bridge::Bridge(const BridgeConfig& config) : d(std::make_unique<Impl>(config)) {
 Bridge::~Bridge() = default;
 
 Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction direction, uint8_t* data,
-                      uint32_t length) {
-  const Command command = parseCommand(cdb, cdbLength, direction, data, length);
+                      uint32_t length, uint8_t unit) {
+  Command command = parseCommand(cdb, cdbLength, direction, data, length);
+  command.unit = unit;
   Reply reply;
   if (auto injected = d->faults.before(command)) {
     reply = *injected;

@@ -14,15 +14,22 @@ bool operator==(const RestartBehaviour& a, const RestartBehaviour& b) {
          std::tie(b.delayMs, b.newDeviceNumber, b.neverReturns, b.comesBackAs);
 }
 
+bool operator==(const MediumConfig& a, const MediumConfig& b) {
+  return std::tie(a.partitionStyle, a.hasVolume, a.volume.label, a.volume.fileSystem, a.volume.readOnly) ==
+         std::tie(b.partitionStyle, b.hasVolume, b.volume.label, b.volume.fileSystem, b.volume.readOnly);
+}
+
 bool operator==(const BridgeConfig& a, const BridgeConfig& b) {
   return std::tie(a.name, a.modelId, a.productRevision, a.vendor, a.product, a.peripheralType,
                   a.jedecId, a.flashSize, a.maxBufSize, a.alignmentMask, a.srbType,
                   a.rejectedCommands, a.faults, a.seed, a.icId, a.trackId, a.bootMode,
-                  a.imageFiles, a.fwVersion, a.fwDate, a.restart, a.opal) ==
+                  a.imageFiles, a.fwVersion, a.fwDate, a.restart, a.opal, a.presentsDisk,
+                  a.presentsCdRom, a.medium, a.vendorCommands) ==
          std::tie(b.name, b.modelId, b.productRevision, b.vendor, b.product, b.peripheralType,
                   b.jedecId, b.flashSize, b.maxBufSize, b.alignmentMask, b.srbType,
                   b.rejectedCommands, b.faults, b.seed, b.icId, b.trackId, b.bootMode,
-                  b.imageFiles, b.fwVersion, b.fwDate, b.restart, b.opal);
+                  b.imageFiles, b.fwVersion, b.fwDate, b.restart, b.opal, b.presentsDisk,
+                  b.presentsCdRom, b.medium, b.vendorCommands);
 }
 
 }  // namespace sim

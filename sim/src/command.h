@@ -20,6 +20,7 @@ struct Command {
   Direction direction = Direction::None;
   uint8_t* data = nullptr;
   uint32_t length = 0;
+  uint8_t unit = 0;  // logical unit: 0 the disk, kCdRomUnit the CD-ROM drive
 
   bool isVendor() const;
 };

@@ -28,7 +28,7 @@ Reply dispatchVendor(BridgeState& state, const Command& c) {
 
 Reply dispatch(BridgeState& state, const Command& c) {
   if (c.cdbLength == 0 || c.cdb == nullptr) return invalidOpcode();
-  if (c.isVendor()) return dispatchVendor(state, c);
+  if (c.isVendor()) return state.config.vendorCommands ? dispatchVendor(state, c) : invalidOpcode();
   const Handler handler = builtinHandlers().findStandard(c.opcode);
   if (!handler) return invalidOpcode();
   if (c.length > 0 && c.data == nullptr) return invalidField();

@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 
+#include "bench_usb_file.h"
 #include "json_field.h"
+#include "json_object.h"
 #include "sim/firmware_boot.h"
 
 namespace platform {
@@ -24,20 +26,14 @@ constexpr int kMaxBenchFileBytes = 16 << 20;    // far above any bench
 template <typename Record>
 using FieldReader = std::function<bool(const JsonField&, const QJsonValue&, Record&)>;
 
-// Reads every key of `object` through its entry in `fields`; unknown keys
-// are errors so that a misspelt key never goes unnoticed.
+// Reads every key of `object` through its entry in `fields` (json_object.h).
 template <typename Record>
 bool readObject(const JsonField& where, const QJsonValue& value,
                 const std::map<QString, FieldReader<Record>>& fields, Record* record) {
-  if (!value.isObject()) return where.fail("expected an object");
-  const QJsonObject object = value.toObject();
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    const JsonField field = where.child(it.key().toStdString());
-    const auto reader = fields.find(it.key());
-    if (reader == fields.end()) return field.fail("unknown key");
-    if (!reader->second(field, it.value(), *record)) return false;
-  }
-  return true;
+  std::map<QString, JsonReader> bound;
+  for (const auto& [key, reader] : fields)
+    bound[key] = [&reader = reader, record](const JsonField& f, const QJsonValue& v) { return reader(f, v, *record); };
+  return readJsonObject(where, value, bound);
 }
 
 bool readKind(const JsonField& f, const QJsonValue& v, sim::FaultSpec& fault) {
@@ -70,12 +66,7 @@ const std::map<QString, FieldReader<sim::FaultSpec>>& faultFields() {
 // Reads each element of a JSON array with `readElement`.
 bool readArray(const JsonField& f, const QJsonValue& v,
                const std::function<bool(const JsonField&, const QJsonValue&)>& readElement) {
-  if (!v.isArray()) return f.fail("expected an array");
-  const QJsonArray elements = v.toArray();
-  for (int i = 0; i < elements.size(); ++i) {
-    if (!readElement(f.element(i), elements[i])) return false;
-  }
-  return true;
+  return readJsonArray(f, v, readElement);
 }
 
 bool readFaults(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& config) {
@@ -100,11 +91,7 @@ bool readRejected(const JsonField& f, const QJsonValue& v, sim::BridgeConfig& co
   });
 }
 
-bool readFlag(const JsonField& f, const QJsonValue& v, bool* out) {
-  if (!v.isBool()) return f.fail("expected true or false");
-  *out = v.toBool();
-  return true;
-}
+bool readFlag(const JsonField& f, const QJsonValue& v, bool* out) { return readJsonFlag(f, v, out); }
 
 const std::map<QString, FieldReader<sim::OpalDriveConfig>>& opalFields() {
   using O = sim::OpalDriveConfig;
@@ -222,6 +209,8 @@ const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
       {"restart",
        [](auto& f, auto& v, C& c) { return readObject(f, v, restartFields(), &c.restart); }},
       {"opal", readOpal},
+      {"presents", [](auto& f, auto& v, C& c) { return readPresents(f, v, &c); }},
+      {"medium", [](auto& f, auto& v, C& c) { return readMedium(f, v, &c.medium); }},
   };
   return fields;
 }
@@ -237,8 +226,7 @@ bool readBridges(const JsonField& f, const QJsonValue& v, std::vector<sim::Bridg
 
 }  // namespace
 
-bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* bridges,
-                   std::string* error) {
+bool readBenchFile(const std::string& path, BenchDescription* bench, std::string* error) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     *error = path + ": cannot open: " + file.errorString().toStdString();
@@ -270,10 +258,14 @@ bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* brid
   if (!document.isObject()) return top.fail("expected an object");
   if (!document.object().contains("bridges")) return top.child("bridges").fail("missing");
 
-  using Top = std::vector<sim::BridgeConfig>;
-  const std::map<QString, FieldReader<Top>> fields = {{"bridges", readBridges}};
-  Top result;
-  if (!readObject(top, document.object(), fields, &result)) return false;
+  using Top = BenchDescription;
+  const std::map<QString, FieldReader<Top>> fields = {
+      {"bridges", [](auto& f, auto& v, Top& t) { return readBridges(f, v, t.bridges); }},
+      {"usb", [](auto& f, auto& v, Top& t) { return readUsbSection(f, v, &t.usb); }},
+  };
+  Top description;
+  if (!readObject(top, document.object(), fields, &description)) return false;
+  std::vector<sim::BridgeConfig>& result = description.bridges;
   // Image files are named relative to the bench file and must be readable
   // files (not folders or device files).
   const QDir benchDir = QFileInfo(QString::fromStdString(path)).absoluteDir();
@@ -286,7 +278,7 @@ bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* brid
       image = resolved.toStdString();
     }
   }
-  *bridges = std::move(result);
+  *bench = std::move(description);
   return true;
 }
 

@@ -5,13 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim_usb_layout.h"
 #include "sim/bridge_config.h"
 
 namespace platform {
 
+// What a bench file describes.
+struct BenchDescription {
+  std::vector<sim::BridgeConfig> bridges;
+  SimUsbLayout usb;  // empty: the bridges sit on one root hub
+};
+
 // False with *error, one line naming the file and the key or position,
 // when the file is missing or malformed; nothing is returned then.
-[[nodiscard]] bool readBenchFile(const std::string& path, std::vector<sim::BridgeConfig>* bridges,
-                   std::string* error);
+[[nodiscard]] bool readBenchFile(const std::string& path, BenchDescription* bench, std::string* error);
 
 }  // namespace platform

@@ -21,18 +21,21 @@ void bringBackReturned(Bench& bench) {
       if (!slot->away || recipe.neverReturns || now < slot->returnsAt) continue;
       wantsNewNumber = recipe.newDeviceNumber;
     }
-    uint32_t highest = 0;
+    // The next free numbers: one above the highest disk and CD-ROM numbers.
+    uint32_t nextDisk = 0, nextCdRom = 0;
     if (wantsNewNumber) {
       for (const auto& other : bench) {
         std::lock_guard<std::mutex> lock(other->mutex);
-        highest = std::max(highest, other->deviceNumber);
+        nextDisk = std::max(nextDisk, other->deviceNumber + 1);
+        if (other->hasCdRom()) nextCdRom = std::max(nextCdRom, other->cdromNumber + 1);
       }
     }
     std::lock_guard<std::mutex> lock(slot->mutex);
     if (!slot->away) continue;
     if (wantsNewNumber) {
-      slot->deviceNumber = highest + 1;
-      slot->path = physicalDrivePath(slot->deviceNumber);
+      slot->deviceNumber = nextDisk;
+      if (slot->hasCdRom()) slot->cdromNumber = nextCdRom;
+      slot->updatePath();
     }
     slot->bridge.restart();
     ++slot->generation;

@@ -1,5 +1,6 @@
-// One place on the simulated bench: a bridge, the lock that lets one
-// command at a time reach it, and the disk it appears as.
+// One place on the simulated bench: a bridge (or a plain USB disk), the
+// lock that lets one command at a time reach it, the disk and CD-ROM it
+// appears as, and the medium in its drive.
 #pragma once
 
 #include <chrono>
@@ -13,28 +14,49 @@
 
 namespace platform {
 
-// Every bridge of the bench shows up as a disk for now.
 constexpr uint32_t kDiskDeviceType = 7;
+constexpr uint32_t kCdRomDeviceType = 2;
 
 struct BenchSlot {
-  BenchSlot(const sim::BridgeConfig& config, uint32_t number);
+  // `key` names the slot's state folder and its device instances
+  // ("bridge1", "usbdisk1"); `volumeDir` is the folder its volume is
+  // mounted at.
+  BenchSlot(const sim::BridgeConfig& config, std::string key, uint32_t diskNumber, uint32_t cdromNumber,
+            std::string volumeDir);
 
   sim::Bridge bridge;
   std::mutex mutex;
-  uint32_t deviceNumber;
-  std::string path;
+  const std::string key;
+  const std::string volumeDir;
+
+  // Guarded by `mutex` from here on.
+  uint32_t deviceNumber;  // of the disk
+  uint32_t cdromNumber;   // of the CD-ROM drive, when the bridge presents one
+  std::string path;       // the disk's path, or the CD-ROM's when there is no disk
+  sim::MediumConfig medium;
 
   // A restarted bridge is away from the bench until `returnsAt` (for good
-  // when its configuration says it never returns). Each return is a new
-  // device: handles opened before it fail. Guarded by `mutex`.
+  // when its configuration says it never returns); an unplugged one until
+  // it is plugged in again. Each return is a new device: handles opened
+  // before it fail.
   bool away = false;
+  bool unplugged = false;
   std::chrono::steady_clock::time_point returnsAt;
   uint32_t generation = 0;
+
+  bool present() const { return !away && !unplugged; }
+  bool hasDisk() const { return bridge.config().presentsDisk; }
+  bool hasCdRom() const { return bridge.config().presentsCdRom; }
+  bool hasVolume() const { return hasDisk() && medium.hasVolume; }
+  // Sets `path` from the numbers.
+  void updatePath();
 };
 
 using Bench = std::vector<std::unique_ptr<BenchSlot>>;
 
-// The path DeviceIo::open takes for a disk number: \\.\PHYSICALDRIVE<n>.
+// The paths DeviceIo::open takes for device numbers: \\.\PHYSICALDRIVE<n>
+// and \\.\CDROM<n>.
 std::string physicalDrivePath(uint32_t number);
+std::string cdromPath(uint32_t number);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bench_nodes.h"
 #include "bench_restart.h"
 #include "platform/win_error.h"
 
@@ -17,11 +18,26 @@ bool toDirection(uint8_t dataIn, sim::Direction* out) {
   }
 }
 
+// The unit of a present slot that `path` names; false for none. Call with
+// slot.mutex held.
+bool unitNamed(const BenchSlot& slot, const std::string& path, uint8_t* unit) {
+  if (!slot.present()) return false;
+  if (slot.hasDisk() && (samePath(path, physicalDrivePath(slot.deviceNumber)) || samePath(path, diskInterfacePath(slot)))) {
+    *unit = 0;
+    return true;
+  }
+  if (slot.hasCdRom() && (samePath(path, cdromPath(slot.cdromNumber)) || samePath(path, cdromInterfacePath(slot)))) {
+    *unit = sim::kCdRomUnit;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SimDeviceIo::SimDeviceIo(Bench& bench) : bench_(bench) {}
 
-BenchSlot* SimDeviceIo::slotOf(NativeHandle handle, int32_t* status) {
+BenchSlot* SimDeviceIo::slotOf(NativeHandle handle, int32_t* status, uint8_t* unit) {
   OpenHandle open{};
   {
     std::lock_guard<std::mutex> lock(handlesMutex_);
@@ -33,10 +49,11 @@ BenchSlot* SimDeviceIo::slotOf(NativeHandle handle, int32_t* status) {
     open = it->second;
   }
   std::lock_guard<std::mutex> lock(open.slot->mutex);
-  if (open.slot->away || open.slot->generation != open.generation) {
+  if (!open.slot->present() || open.slot->generation != open.generation) {
     *status = kErrorDeviceNotConnected;
     return nullptr;
   }
+  if (unit) *unit = open.unit;
   return open.slot;
 }
 
@@ -44,9 +61,10 @@ int32_t SimDeviceIo::open(const std::string& path, NativeHandle* handle) {
   bringBackReturned(bench_);
   BenchSlot* found = nullptr;
   uint32_t generation = 0;
+  uint8_t unit = 0;
   for (const auto& slot : bench_) {
     std::lock_guard<std::mutex> lock(slot->mutex);
-    if (!slot->away && slot->path == path) {
+    if (unitNamed(*slot, path, &unit)) {
       found = slot.get();
       generation = slot->generation;
       break;
@@ -56,7 +74,7 @@ int32_t SimDeviceIo::open(const std::string& path, NativeHandle* handle) {
   std::lock_guard<std::mutex> lock(handlesMutex_);
   *handle = nextHandle_;
   nextHandle_ += 4;
-  handles_[*handle] = {found, generation};
+  handles_[*handle] = {found, generation, unit};
   return kErrorSuccess;
 }
 
@@ -77,7 +95,8 @@ int32_t SimDeviceIo::queryAdapter(NativeHandle handle, AdapterProperties* out) {
 int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data,
                           PassThroughForm form) {
   int32_t status = 0;
-  BenchSlot* slot = slotOf(handle, &status);
+  uint8_t unit = 0;
+  BenchSlot* slot = slotOf(handle, &status, &unit);
   if (!slot) return status;
   sim::Direction direction;
   if (!toDirection(spt.dataIn, &direction) || spt.cdbLength > kMaxCdbLength ||
@@ -91,9 +110,9 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
     return kErrorInvalidParameter;
 
   std::lock_guard<std::mutex> lock(slot->mutex);
-  if (slot->away) return kErrorDeviceNotConnected;
+  if (!slot->present()) return kErrorDeviceNotConnected;
   const sim::Reply reply =
-      slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength);
+      slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength, unit);
   takeOffIfRestarting(*slot);
   if (reply.transportError != 0) return reply.transportError;
   spt.scsiStatus = reply.status;
@@ -112,11 +131,12 @@ int32_t SimDeviceIo::sendDirect(NativeHandle handle, ScsiPassThroughDirect& requ
 
 int32_t SimDeviceIo::deviceNumber(NativeHandle handle, DeviceNumber* out) {
   int32_t status = 0;
-  BenchSlot* slot = slotOf(handle, &status);
+  uint8_t unit = 0;
+  BenchSlot* slot = slotOf(handle, &status, &unit);
   if (!slot) return status;
   std::lock_guard<std::mutex> lock(slot->mutex);
-  out->deviceType = kDiskDeviceType;
-  out->deviceNumber = slot->deviceNumber;
+  out->deviceType = unit == sim::kCdRomUnit ? kCdRomDeviceType : kDiskDeviceType;
+  out->deviceNumber = unit == sim::kCdRomUnit ? slot->cdromNumber : slot->deviceNumber;
   return kErrorSuccess;
 }
 

@@ -1,5 +1,6 @@
-// Device I/O on the simulated bench: handles name bench slots, and every
-// pass-through request runs one command on the slot's bridge.
+// Device I/O on the simulated bench: handles name a bench slot's disk or
+// CD-ROM (by device path or interface path), and every pass-through
+// request runs one command on that unit of the slot's bridge.
 #pragma once
 
 #include <map>
@@ -25,10 +26,11 @@ class SimDeviceIo : public DeviceIo {
   struct OpenHandle {
     BenchSlot* slot;
     uint32_t generation;  // the slot's generation when it was opened
+    uint8_t unit;         // 0 the disk, sim::kCdRomUnit the CD-ROM drive
   };
   // The slot of an open handle, or null (and *status) when the handle is
   // unknown or its device has left the bench since it was opened.
-  BenchSlot* slotOf(NativeHandle handle, int32_t* status);
+  BenchSlot* slotOf(NativeHandle handle, int32_t* status, uint8_t* unit = nullptr);
   int32_t send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data, PassThroughForm form);
 
   Bench& bench_;

@@ -1,43 +1,79 @@
 #include "platform/sim_host.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "../src/no_discovery.h"
 #include "bench_file.h"
 #include "bench_slot.h"
 #include "default_bench.h"
 #include "platform/win_error.h"
 #include "sim_device_io.h"
+#include "../src/no_discovery.h"
 #include "sim_disk_formatter.h"
 #include "sim_storage_interfaces.h"
+#include "sim_usb_tree.h"
+#include "usb_topology.h"
+
+namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
 
 class SimHostImpl final : public SimHost {
  public:
-  SimHostImpl(const std::vector<sim::BridgeConfig>& configs, std::string stateDir)
-      : stateDir_(std::move(stateDir)), deviceIo_(bench_), storage_(bench_) {
-    for (size_t i = 0; i < configs.size(); ++i)
-      bench_.push_back(std::make_unique<BenchSlot>(configs[i], uint32_t(i + 1)));
-  }
+  SimHostImpl(const std::vector<sim::BridgeConfig>& bridges, const Topology& topology, std::string stateDir,
+              std::string volumeRoot)
+      : stateDir_(std::move(stateDir)),
+        volumeRoot_(std::move(volumeRoot)),
+        bridgeCount_(bridges.size()),
+        deviceIo_(bench_),
+        storage_(bench_),
+        usbTree_(topology, addSlots(bridges, topology)) {}
 
-  ~SimHostImpl() override { (void)saveState(); }
+  ~SimHostImpl() override {
+    (void)saveState();
+    if (stateDir_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(volumeRoot_, ignored);  // the scratch folder is ours
+    }
+  }
 
   DeviceIo& deviceIo() override { return deviceIo_; }
   StorageInterfaces& storage() override { return storage_; }
   UsbTree& usbTree() override { return usbTree_; }
   DeviceNotifications& notifications() override { return notifications_; }
   DiskFormatter& diskFormat() override { return formatter_; }
-  size_t bridgeCount() const override { return bench_.size(); }
-  sim::Bridge& bridge(size_t index) override { return bench_.at(index)->bridge; }
-  std::string devicePath(size_t index) const override { return bench_.at(index)->path; }
+  size_t bridgeCount() const override { return bridgeCount_; }
+  sim::Bridge& bridge(size_t index) override { return slot(index).bridge; }
+
+  std::string devicePath(size_t index) const override {
+    std::lock_guard<std::mutex> lock(slot(index).mutex);
+    return slot(index).path;
+  }
+
+  std::string cdromPath(size_t index) const override {
+    BenchSlot& s = slot(index);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.hasCdRom() ? platform::cdromPath(s.cdromNumber) : std::string();
+  }
+
+  std::string volumeFolder(size_t index) const override { return slot(index).volumeDir; }
+
+  sim::MediumConfig medium(size_t index) const override {
+    std::lock_guard<std::mutex> lock(slot(index).mutex);
+    return slot(index).medium;
+  }
+
+  void setMedium(size_t index, const sim::MediumConfig& medium) override {
+    std::lock_guard<std::mutex> lock(slot(index).mutex);
+    slot(index).medium = medium;
+  }
 
   int32_t saveState() override {
     if (!stateLoaded_) return kErrorSuccess;
     stateError_.clear();
-    for (size_t i = 0; i < bench_.size(); ++i) {
+    for (size_t i = 0; i < bridgeCount_; ++i) {
       std::lock_guard<std::mutex> lock(bench_[i]->mutex);
       std::string error;
       // Every bridge is saved even when one fails; the first failure is kept.
@@ -49,15 +85,22 @@ class SimHostImpl final : public SimHost {
 
   std::string stateError() const override { return stateError_; }
 
+  // Creates every volume folder; false with *error naming the folder.
+  bool makeVolumeFolders(std::string* error) {
+    for (const auto& s : bench_) {
+      std::error_code ec;
+      fs::create_directories(s->volumeDir, ec);
+      if (ec) {
+        *error = s->volumeDir + ": cannot create the volume folder: " + ec.message();
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Loads every bridge's saved state; false with *error naming the file.
   bool loadState(std::string* error) {
-    std::error_code ec;
-    std::filesystem::create_directories(stateDir_, ec);
-    if (ec) {
-      *error = stateDir_ + ": cannot create the state folder: " + ec.message();
-      return false;
-    }
-    for (size_t i = 0; i < bench_.size(); ++i) {
+    for (size_t i = 0; i < bridgeCount_; ++i) {
       if (!bench_[i]->bridge.loadState(bridgeDir(i), error)) return false;
     }
     stateLoaded_ = true;
@@ -65,37 +108,92 @@ class SimHostImpl final : public SimHost {
   }
 
  private:
+  BenchSlot& slot(size_t index) const {
+    if (index >= bridgeCount_) throw std::out_of_range("no bridge " + std::to_string(index) + " on the bench");
+    return *bench_[index];
+  }
+
+  // Bridges first (bridge N is disk N), then the layout's plain USB disks;
+  // CD-ROM drives are numbered from 0 in bench order.
+  Bench& addSlots(const std::vector<sim::BridgeConfig>& bridges, const Topology& topology) {
+    uint32_t cdroms = 0;
+    const auto add = [&](const sim::BridgeConfig& config, const std::string& key) {
+      const uint32_t number = uint32_t(bench_.size() + 1);
+      const std::string folder = (fs::path(volumeRoot_) / "volumes" / key).string();
+      bench_.push_back(std::make_unique<BenchSlot>(config, key, number, config.presentsCdRom ? cdroms++ : 0, folder));
+    };
+    for (size_t i = 0; i < bridges.size(); ++i) add(bridges[i], "bridge" + std::to_string(i + 1));
+    size_t disks = 0;
+    for (const SimUsbDevice& device : topology.devices)
+      if (device.disk) add(*device.disk, "usbdisk" + std::to_string(++disks));
+    return bench_;
+  }
+
   // Named after the device number, so bridge1 is \\.\PHYSICALDRIVE1.
   std::string bridgeDir(size_t index) const {
-    return (std::filesystem::path(stateDir_) / ("bridge" + std::to_string(index + 1))).string();
+    return (fs::path(stateDir_) / ("bridge" + std::to_string(index + 1))).string();
   }
 
   std::string stateDir_;
+  std::string volumeRoot_;
   // Only state that was loaded is saved back: a bench whose state files
   // failed to load must not overwrite them with defaults.
   bool stateLoaded_ = false;
   std::string stateError_;
+  size_t bridgeCount_;
   Bench bench_;
   SimDeviceIo deviceIo_;
   SimStorageInterfaces storage_;
-  EmptyUsbTree usbTree_;
+  SimUsbTree usbTree_;
   NoDeviceNotifications notifications_;
   SimDiskFormatter formatter_{*this};
 };
+
+// The folder volumes live in: the state folder, or a new scratch folder.
+bool volumeRootFor(const std::string& stateDir, std::string* root, std::string* error) {
+  std::error_code ec;
+  if (!stateDir.empty()) {
+    fs::create_directories(stateDir, ec);
+    if (ec) {
+      *error = stateDir + ": cannot create the state folder: " + ec.message();
+      return false;
+    }
+    *root = stateDir;
+    return true;
+  }
+  std::string pattern = (fs::temp_directory_path(ec) / "batchline-sim-XXXXXX").string();
+  if (ec || !mkdtemp(pattern.data())) {
+    *error = pattern + ": cannot create a scratch folder for the volumes";
+    return false;
+  }
+  *root = pattern;
+  return true;
+}
 
 }  // namespace
 
 std::unique_ptr<SimHost> createSimHost(const SimHostOptions& options, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
-  std::vector<sim::BridgeConfig> configs = options.bridges;
-  if (configs.empty()) {
-    configs = defaultBench();
-    if (!options.benchFile.empty() && !readBenchFile(options.benchFile, &configs, error))
-      return nullptr;
+  BenchDescription bench{options.bridges, options.usb};
+  std::string where = "bench";
+  if (bench.bridges.empty()) {
+    bench = {defaultBench(), defaultUsbLayout()};
+    if (!options.benchFile.empty()) {
+      if (!readBenchFile(options.benchFile, &bench, error)) return nullptr;
+      where = options.benchFile;
+    }
   }
-  auto host = std::make_unique<SimHostImpl>(configs, options.stateDir);
-  if (!options.stateDir.empty() && !host->loadState(error)) {
+  Topology topology;
+  LayoutProblem problem;
+  if (!resolveUsbLayout(bench.usb, bench.bridges, &topology, &problem)) {
+    *error = where + ": " + problem.key + ": " + problem.problem;
+    return nullptr;
+  }
+  std::string volumeRoot;
+  if (!volumeRootFor(options.stateDir, &volumeRoot, error)) return nullptr;
+  auto host = std::make_unique<SimHostImpl>(bench.bridges, topology, options.stateDir, volumeRoot);
+  if (!host->makeVolumeFolders(error) || (!options.stateDir.empty() && !host->loadState(error))) {
     host.reset();
     return nullptr;
   }

@@ -1,45 +1,113 @@
 #include "sim_storage_interfaces.h"
 
-#include "../src/no_discovery.h"
-#include "platform/win_error.h"
-
 #include <algorithm>
 
+#include "bench_nodes.h"
 #include "bench_restart.h"
+#include "platform/win_error.h"
 
 namespace platform {
+namespace {
+
+StorageInterface entry(std::string path, uint32_t type, uint32_t number, InterfaceClass cls, std::string node) {
+  StorageInterface e;
+  e.path = std::move(path);
+  e.deviceType = type;
+  e.deviceNumber = number;
+  e.usb = true;
+  e.interfaceClass = cls;
+  e.nodeId = std::move(node);
+  return e;
+}
+
+// Interfaces of one class of a present slot, as device paths or as
+// interface paths. Call with slot.mutex held.
+void addInterfaces(const BenchSlot& slot, InterfaceClass cls, bool devicePaths, std::vector<StorageInterface>* out) {
+  if (!slot.present()) return;
+  if (cls == kInterfaceDisk && slot.hasDisk())
+    out->push_back(entry(devicePaths ? physicalDrivePath(slot.deviceNumber) : diskInterfacePath(slot),
+                         kDiskDeviceType, slot.deviceNumber, cls, diskNodeId(slot)));
+  if (cls == kInterfaceCdRom && slot.hasCdRom())
+    out->push_back(entry(devicePaths ? cdromPath(slot.cdromNumber) : cdromInterfacePath(slot), kCdRomDeviceType,
+                         slot.cdromNumber, cls, cdromNodeId(slot)));
+  if (cls == kInterfaceVolume && slot.hasVolume())
+    out->push_back(entry(volumeInterfacePath(slot), kDiskDeviceType, slot.deviceNumber, cls, volumeNodeId(slot)));
+}
+
+std::vector<StorageInterface> interfacesOf(Bench& bench, InterfaceClass cls, bool devicePaths) {
+  bringBackReturned(bench);
+  std::vector<StorageInterface> result;
+  for (const auto& slot : bench) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    addInterfaces(*slot, cls, devicePaths, &result);
+  }
+  return result;
+}
+
+std::string withoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
 
 SimStorageInterfaces::SimStorageInterfaces(Bench& bench) : bench_(bench) {}
 
 std::vector<StorageInterface> SimStorageInterfaces::present() {
-  bringBackReturned(bench_);
   std::vector<StorageInterface> result;
-  for (const auto& slot : bench_) {
-    std::lock_guard<std::mutex> lock(slot->mutex);
-    if (slot->away) continue;
-    StorageInterface disk;
-    disk.path = slot->path;
-    disk.deviceType = kDiskDeviceType;
-    disk.deviceNumber = slot->deviceNumber;
-    disk.usb = true;
-    result.push_back(disk);
+  for (const InterfaceClass cls : {kInterfaceDisk, kInterfaceCdRom}) {
+    std::vector<StorageInterface> ofClass = interfacesOf(bench_, cls, true);
+    // Ordered by device number; a bridge that came back may have a new one.
+    std::sort(ofClass.begin(), ofClass.end(),
+              [](const StorageInterface& a, const StorageInterface& b) { return a.deviceNumber < b.deviceNumber; });
+    result.insert(result.end(), ofClass.begin(), ofClass.end());
   }
-  // Ordered by device number; a bridge that came back may have a new one.
-  std::sort(result.begin(), result.end(),
-            [](const StorageInterface& a, const StorageInterface& b) { return a.deviceNumber < b.deviceNumber; });
   return result;
 }
 
 std::vector<StorageInterface> SimStorageInterfaces::presentOf(InterfaceClass interfaceClass) {
-  return interfacesOfClass(present(), interfaceClass);
+  return interfacesOf(bench_, interfaceClass, false);
 }
 
 int32_t SimStorageInterfaces::interfaceDeviceNumber(const std::string& interfacePath, DeviceNumber* out) {
-  return deviceNumberIn(present(), interfacePath, out);
+  for (const bool devicePaths : {false, true}) {
+    for (const InterfaceClass cls : {kInterfaceDisk, kInterfaceCdRom, kInterfaceVolume}) {
+      for (const StorageInterface& e : interfacesOf(bench_, cls, devicePaths)) {
+        if (!samePath(e.path, interfacePath)) continue;
+        out->deviceType = e.deviceType;
+        out->deviceNumber = e.deviceNumber;
+        return kErrorSuccess;
+      }
+    }
+  }
+  return kErrorFileNotFound;
 }
 
-int32_t SimStorageInterfaces::volumeMountPoint(const std::string&, std::string*) { return kErrorFileNotFound; }
+int32_t SimStorageInterfaces::volumeMountPoint(const std::string& path, std::string* mountPoint) {
+  bringBackReturned(bench_);
+  for (const auto& slot : bench_) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (slot->present() && slot->hasVolume() && samePath(volumeInterfacePath(*slot), path)) {
+      *mountPoint = slot->volumeDir;
+      return kErrorSuccess;
+    }
+  }
+  return kErrorFileNotFound;
+}
 
-int32_t SimStorageInterfaces::volumeInfo(const std::string&, VolumeInfo*) { return kErrorFileNotFound; }
+int32_t SimStorageInterfaces::volumeInfo(const std::string& mountPoint, VolumeInfo* out) {
+  bringBackReturned(bench_);
+  const std::string wanted = withoutTrailingSlash(mountPoint);
+  for (const auto& slot : bench_) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (!slot->present() || !slot->hasVolume() || withoutTrailingSlash(slot->volumeDir) != wanted) continue;
+    out->label = slot->medium.volume.label;
+    out->fileSystem = slot->medium.volume.fileSystem;
+    out->partitionStyle = slot->medium.partitionStyle;
+    out->readOnly = slot->medium.volume.readOnly;
+    return kErrorSuccess;
+  }
+  return kErrorFileNotFound;
+}
 
 }  // namespace platform

@@ -33,9 +33,10 @@ class Bridge {
 
   // Executes one command. `data` holds `length` bytes: filled for In,
   // read for Out. Unknown or rejected commands answer CHECK CONDITION with
-  // ILLEGAL REQUEST sense.
+  // ILLEGAL REQUEST sense. `unit` is the logical unit addressed: 0 the disk,
+  // kCdRomUnit the CD-ROM drive.
   Reply execute(const uint8_t* cdb, uint32_t cdbLength, Direction direction, uint8_t* data,
-                uint32_t length);
+                uint32_t length, uint8_t unit = 0);
 
   const BridgeConfig& config() const;
 

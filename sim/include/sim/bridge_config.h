@@ -36,6 +36,24 @@ struct RestartBehaviour {
   std::string comesBackAs;          // fault: "rom", "flash" or "golden" whatever it selected; empty: as selected
 };
 
+// The medium in the drive behind the bridge: how it is partitioned and its
+// one volume. The host mounts the volume on a real folder.
+struct VolumeConfig {
+  std::string label = "SIMDISK";
+  std::string fileSystem = "exFAT";  // "exFAT", "NTFS", "FAT32", ...
+  bool readOnly = false;
+};
+
+struct MediumConfig {
+  std::string partitionStyle = "MBR";  // "MBR", "GPT" or "RAW"
+  bool hasVolume = true;               // false: no volume (unformatted)
+  VolumeConfig volume;
+};
+
+// Which interfaces the bridge shows the host: its disk (unit 0), a CD-ROM
+// drive (the next unit, INQUIRY peripheral type 5), or both.
+constexpr uint8_t kCdRomUnit = 1;
+
 struct BridgeConfig {
   std::string name;               // free text for people
   int modelId = 0;                // row of the chip model table
@@ -65,11 +83,19 @@ struct BridgeConfig {
   uint32_t fwDate = 20240101;
   RestartBehaviour restart;
   OpalDriveConfig opal;           // the drive behind the bridge (no Opal by default)
+
+  bool presentsDisk = true;
+  bool presentsCdRom = false;
+  MediumConfig medium;
+  // False: a plain USB disk, not a bridge of the family; it knows only the
+  // standard commands and answers the vendor opcodes as unknown.
+  bool vendorCommands = true;
 };
 
 // Field-by-field equality (bench files against the built-in bench).
 bool operator==(const FaultSpec& a, const FaultSpec& b);
 bool operator==(const RestartBehaviour& a, const RestartBehaviour& b);
+bool operator==(const MediumConfig& a, const MediumConfig& b);
 bool operator==(const BridgeConfig& a, const BridgeConfig& b);
 inline bool operator!=(const FaultSpec& a, const FaultSpec& b) { return !(a == b); }
 inline bool operator!=(const BridgeConfig& a, const BridgeConfig& b) { return !(a == b); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/sim_usb_layout.h"
 #include "sim/bridge_config.h"
 
 namespace sim {
@@ -20,8 +21,10 @@ struct SimHostOptions {
   std::string benchFile;  // empty: the default bench of four bridges
   std::string stateDir;   // empty: state lasts as long as the host
   // Not empty: the bench is exactly these bridges and benchFile is not read
-  // (tests build their benches this way).
+  // (tests build their benches this way), on the USB topology `usb`
+  // (empty: one root hub with a port per bridge).
   std::vector<sim::BridgeConfig> bridges;
+  SimUsbLayout usb;
 };
 
 class SimHost : public Host {
@@ -29,8 +32,19 @@ class SimHost : public Host {
   // Number of bridges on the bench (present or not).
   virtual size_t bridgeCount() const = 0;
   virtual sim::Bridge& bridge(size_t index) = 0;
-  // The path DeviceIo::open takes for the bridge, "\\.\PHYSICALDRIVE<n>".
+  // The path DeviceIo::open takes for the bridge, "\\.\PHYSICALDRIVE<n>"
+  // ("\\.\CDROM<n>" for a bridge that presents only a CD-ROM drive). It
+  // changes when a restart brings the bridge back under another number.
   virtual std::string devicePath(size_t index) const = 0;
+  // The bridge's CD-ROM drive, "\\.\CDROM<n>"; empty when it has none.
+  virtual std::string cdromPath(size_t index) const = 0;
+  // The folder the volume on the bridge's disk is mounted at: in the state
+  // folder when there is one, else in a scratch folder the host removes.
+  virtual std::string volumeFolder(size_t index) const = 0;
+  // The medium in the bridge's drive: partition style and volume facts.
+  virtual sim::MediumConfig medium(size_t index) const = 0;
+  // Changes the medium's facts (formatting); the volume folder stays.
+  virtual void setMedium(size_t index, const sim::MediumConfig& medium) = 0;
   // Writes every bridge's mutable state to the state folder (also done
   // when the host is destroyed). 0 or an error code.
   [[nodiscard]] virtual int32_t saveState() = 0;

@@ -1,0 +1,172 @@
+#include "usb_topology.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kDefaultRootHub = "USB Root Hub (USB 3.0)";
+
+// A name a port can refer to, and where its definition lives.
+struct Named {
+  Plug plug;
+  bool ambiguous = false;  // two bridges carry the name
+};
+
+class Resolver {
+ public:
+  Resolver(const SimUsbLayout& layout, const std::vector<sim::BridgeConfig>& bridges, Topology* out,
+           LayoutProblem* problem)
+      : layout_(layout), bridges_(bridges), out_(out), problem_(problem) {}
+
+  bool run() {
+    return nameEverything() && placeRootHubs() && connectPorts() && noLoops() && everythingPlaced();
+  }
+
+ private:
+  bool fail(const std::string& key, const std::string& problem) {
+    *problem_ = {key, problem};
+    return false;
+  }
+
+  static std::string hubKey(size_t i) { return "usb.hubs[" + std::to_string(i) + "]"; }
+  static std::string deviceKey(size_t i) { return "usb.devices[" + std::to_string(i) + "]"; }
+
+  bool define(const std::string& id, const std::string& key, Plug plug) {
+    if (id.empty()) return fail(key + ".id", "missing");
+    if (names_.count(id)) return fail(key + ".id", "\"" + id + "\" names something else already");
+    names_[id] = {plug, false};
+    return true;
+  }
+
+  bool nameEverything() {
+    for (size_t i = 0; i < bridges_.size(); ++i) {
+      const std::string& name = bridges_[i].name;
+      if (name.empty()) continue;
+      const auto it = names_.find(name);
+      if (it != names_.end()) it->second.ambiguous = true;
+      else names_[name] = {{Plug::Kind::Slot, i}, false};
+    }
+    for (size_t i = 0; i < layout_.hubs.size(); ++i) {
+      if (!define(layout_.hubs[i].id, hubKey(i), {Plug::Kind::Hub, i})) return false;
+      out_->hubs.push_back({layout_.hubs[i].description, layout_.hubs[i].ports, {}});
+    }
+    size_t nextDisk = bridges_.size();
+    for (size_t i = 0; i < layout_.devices.size(); ++i) {
+      const SimUsbDevice& device = layout_.devices[i];
+      const Plug plug = device.disk ? Plug{Plug::Kind::Slot, nextDisk++} : Plug{Plug::Kind::Device, i};
+      if (!define(device.id, deviceKey(i), plug)) return false;
+      out_->devices.push_back(device);
+    }
+    return true;
+  }
+
+  // Marks `plug` as placed at `key`; false when it already is.
+  bool place(const Plug& plug, const std::string& name, const std::string& key) {
+    const auto where = placedAt_.find({plug.kind, plug.index});
+    if (where != placedAt_.end()) return fail(key, "\"" + name + "\" is already on " + where->second);
+    placedAt_[{plug.kind, plug.index}] = key;
+    return true;
+  }
+
+  bool placeRootHubs() {
+    for (size_t i = 0; i < layout_.controllers.size(); ++i) {
+      const std::string key = "usb.controllers[" + std::to_string(i) + "].root_hub";
+      const std::string& id = layout_.controllers[i].rootHub;
+      const auto it = names_.find(id);
+      if (it == names_.end() || it->second.plug.kind != Plug::Kind::Hub)
+        return fail(key, id.empty() ? "missing" : "no hub named \"" + id + "\"");
+      if (!place(it->second.plug, id, key)) return false;
+      out_->controllers.push_back({layout_.controllers[i].description, it->second.plug.index});
+    }
+    return true;
+  }
+
+  bool connectPorts() {
+    parent_.assign(layout_.hubs.size(), SIZE_MAX);
+    for (size_t h = 0; h < layout_.hubs.size(); ++h) {
+      const SimUsbHub& hub = layout_.hubs[h];
+      for (const auto& [port, id] : hub.connect) {
+        const std::string key = hubKey(h) + ".connect." + std::to_string(port);
+        if (port < 1 || port > hub.ports)
+          return fail(key, "port " + std::to_string(port) + " is beyond the " + std::to_string(hub.ports) +
+                               " ports of hub \"" + hub.id + "\"");
+        const auto it = names_.find(id);
+        if (it == names_.end()) return fail(key, "no hub, device or bridge named \"" + id + "\"");
+        if (it->second.ambiguous) return fail(key, "more than one bridge is named \"" + id + "\"");
+        if (!place(it->second.plug, id, key)) return false;
+        if (it->second.plug.kind == Plug::Kind::Hub) parent_[it->second.plug.index] = h;
+        out_->hubs[h].plugs[port] = it->second.plug;
+      }
+    }
+    return true;
+  }
+
+  bool noLoops() {
+    const size_t n = layout_.hubs.size();
+    for (size_t h = 0; h < n; ++h) {
+      std::string chain = layout_.hubs[h].id;
+      size_t at = parent_[h];
+      for (size_t steps = 0; at != SIZE_MAX && steps < n; ++steps, at = parent_[at]) {
+        chain = layout_.hubs[at].id + " -> " + chain;
+        if (at == h) return fail(placedAt_[{Plug::Kind::Hub, h}], "hub loop: " + chain);
+      }
+    }
+    return true;
+  }
+
+  bool everythingPlaced() {
+    for (size_t i = 0; i < layout_.hubs.size(); ++i)
+      if (!placedAt_.count({Plug::Kind::Hub, i}))
+        return fail(hubKey(i), "on no port and the root hub of no controller");
+    for (size_t i = 0; i < layout_.devices.size(); ++i) {
+      const Plug plug = names_[layout_.devices[i].id].plug;
+      if (!placedAt_.count({plug.kind, plug.index})) return fail(deviceKey(i), "on no port");
+    }
+    for (size_t i = 0; i < bridges_.size(); ++i)
+      if (!placedAt_.count({Plug::Kind::Slot, i}))
+        return fail("bridges[" + std::to_string(i) + "]", "on no port of a hub in usb.hubs");
+    return true;
+  }
+
+  const SimUsbLayout& layout_;
+  const std::vector<sim::BridgeConfig>& bridges_;
+  Topology* out_;
+  LayoutProblem* problem_;
+  std::map<std::string, Named> names_;
+  std::map<std::pair<Plug::Kind, size_t>, std::string> placedAt_;  // where each thing is plugged
+  std::vector<size_t> parent_;                                     // hub index -> hub it is on
+};
+
+Topology defaultTopology(size_t bridgeCount) {
+  Topology topology;
+  topology.controllers.push_back({SimUsbController{}.description, 0});
+  TopologyHub root{kDefaultRootHub, uint32_t(std::max<size_t>(bridgeCount, 1)), {}};
+  for (size_t i = 0; i < bridgeCount; ++i) root.plugs[uint32_t(i + 1)] = {Plug::Kind::Slot, i};
+  topology.hubs.push_back(root);
+  return topology;
+}
+
+}  // namespace
+
+bool resolveUsbLayout(const SimUsbLayout& layout, const std::vector<sim::BridgeConfig>& bridges,
+                      Topology* out, LayoutProblem* problem) {
+  if (layout.empty()) {
+    *out = defaultTopology(bridges.size());
+    return true;
+  }
+  Topology topology;
+  if (!Resolver(layout, bridges, &topology, problem).run()) return false;
+  *out = std::move(topology);
+  return true;
+}
+
+sim::BridgeConfig plainUsbDisk(const std::string& vendor, const std::string& product) {
+  sim::BridgeConfig config;
+  config.name = product;
+  config.vendor = vendor;
+  config.product = product;
+  config.productRevision = "8.07";  // no revision of the family
+  config.vendorCommands = false;
+  return config;
+}
+
+}  // namespace platform
