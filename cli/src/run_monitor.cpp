@@ -40,7 +40,7 @@ void RunMonitor::changed(size_t row, bool statusChanged) {
   }
   Row& r = rows_[row];
   const int tenth = r.max > 0 ? int(std::min<int64_t>(10, r.value * 10 / r.max)) : 0;
-  if (!statusChanged && tenth == r.lastTenth) return;
+  if (r.status == "-" || (!statusChanged && tenth == r.lastTenth)) return;
   r.lastTenth = tenth;
   out_ << line(row) << "\n";
   out_.flush();

@@ -98,7 +98,9 @@ void QFwUpdateThread::run() {
     }
   }
   const bool csv = fwdata.settings.CSV & kCsvGenerate;
-  if (!amounts.empty() && amounts.back() > 0) {
+  // A selected step whose files are missing counts nothing, yet the device
+  // must still end as FAIL: only a run without any step does no work.
+  if (!amounts.empty() && fwdata.settings.steps() != 0) {
     for (size_t i = 0; i < selection.size(); ++i) {
       current = selection[i];
       fwdata.golden_ready = ready[i];
