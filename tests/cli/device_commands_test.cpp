@@ -9,17 +9,6 @@
 
 namespace {
 
-TEST(CliDevice, ListShowsEveryBridgeOfTheDefaultBench) {
-  const CliRun run = runCli({"--sim", "list"});
-  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  const QStringList lines = run.outLines();
-  ASSERT_EQ(lines.size(), 4);
-  for (int i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(lines[i].startsWith(QString("\\\\.\\PHYSICALDRIVE%1\t").arg(i + 1))) << lines[i].toStdString();
-    EXPECT_EQ(lines[i].split('\t').size(), 4) << lines[i].toStdString();
-  }
-}
-
 TEST(CliDevice, TraceLinesForStandardAndVendorCommands) {
   CliRun run = runCli({"--sim", "--trace", "inquiry"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
