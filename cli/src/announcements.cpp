@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "bridge/bridge_return.h"
+#include "platform/host.h"
 #include "qt_app.h"
 #include "qtbridge/enum_device.h"
 
@@ -45,6 +47,9 @@ bool Announcements::waitFor(const std::function<bool(const Dlist::DEVICE_INF&, b
 }
 
 bool waitForBridgeArrival(Announcements& announcements, uint32_t trackId, int64_t timeoutMs, std::string* path) {
+  // A backend that announces nothing: the bridge is looked for instead.
+  if (platform::host().notifications().readyDescriptor() < 0)
+    return wait_for_bridge(trackId, uint32_t(std::min<int64_t>(timeoutMs, UINT32_MAX)), path) == 0;
   return announcements.waitFor(
       [&](const Dlist::DEVICE_INF& dev, bool arrival) {
         if (!arrival || dev.userDataNumber(Dlist::KEY_TRACK_ID) != trackId) return false;

@@ -34,7 +34,8 @@ class Announcements {
 };
 
 // The device path of the first arrival of the bridge with `trackId`, within
-// `timeoutMs`; false when it did not come back.
+// `timeoutMs`; false when it did not come back. On a backend that announces
+// nothing the bridge is looked for among the present disks instead.
 bool waitForBridgeArrival(Announcements& announcements, uint32_t trackId, int64_t timeoutMs, std::string* path);
 
 }  // namespace cli

@@ -38,6 +38,7 @@ int32_t SimDiskFormatter::format(const DiskFormatRequest& request, DiskFormatRep
     medium.volume.label = request.label;
     medium.volume.fileSystem = fileSystemName(request.fileSystem);
     host_.setMedium(i, medium);
+    if (announceVolume_) announceVolume_(i);
     report->mountPoint = folder;
     report->log.push_back("formatted " + medium.partitionStyle + " " + medium.volume.fileSystem + " \"" +
                           request.label + "\" at " + folder);
