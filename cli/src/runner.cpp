@@ -22,7 +22,8 @@ constexpr const char* kGlobalHelp =
     "  --sim             use the simulated bench (default bench of four bridges)\n"
     "  --bench FILE      use the simulated bench described by FILE (implies --sim)\n"
     "  --sim-state DIR   keep the simulated bridges' state in DIR between runs (implies --sim)\n"
-    "  --device PATH     the device to work on (default: the first bridge)\n"
+    "  --device PATH     the device to work on (default: the first bridge); run takes\n"
+    "                    several --device options (default: every bridge found)\n"
     "  --trace           print one line per pass-through request to stderr\n"
     "  --help            this text\n"
     "\n"
@@ -59,6 +60,7 @@ bool takeGlobalOptions(std::vector<std::string>& words, GlobalOptions* options, 
       options->sim = true;
     } else if (word == "--device") {
       if (!value(&options->device)) return false;
+      options->devices.push_back(options->device);
     } else {
       rest.push_back(word);
     }

@@ -1,13 +1,15 @@
 #include "discovery_fixture.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QThread>
 
 QCoreApplication& qtApp() {
   static int argc = 1;
   static char name[] = "tests_qtbridge";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  // A GUI application (offscreen in the tests), so that items get icons.
+  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
   return app ? *app : *QCoreApplication::instance();
 }
 
@@ -23,6 +25,7 @@ bool processEventsUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void DiscoveryTest::install(const platform::SimHostOptions& options) {
+  qtApp();
   std::string error;
   std::unique_ptr<platform::SimHost> host = platform::createSimHost(options, &error);
   ASSERT_TRUE(host) << error;

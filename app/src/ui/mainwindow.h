@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include "analyse.h"
+#include "device_run_result.h"
 #include "dump.h"
 #include "file_type.h"
 #include "lock_phrases.h"
@@ -101,7 +102,7 @@ class MainWindow : public QMainWindow {
   // A worker's change of a device table item, applied here in order.
   void apply_table_item(QStandardItem* item, int role, QVariant value);
   // One device's outcome, shown in the status bar when it failed.
-  void show_device_result(QString devicePath, bool pass, QString step, QString reason);
+  void show_device_result(DeviceRunResult result);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

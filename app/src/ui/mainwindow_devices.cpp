@@ -145,10 +145,10 @@ void MainWindow::apply_table_item(QStandardItem* item, int role, QVariant value)
   item->setData(value, role);
 }
 
-void MainWindow::show_device_result(QString devicePath, bool pass, QString step, QString reason) {
-  if (pass) return;
+void MainWindow::show_device_result(DeviceRunResult result) {
+  if (result.pass) return;
   statusBar()->setStyleSheet("color: red");
-  statusBar()->showMessage(QString("%1: FAIL at %2: %3").arg(devicePath, step, reason));
+  statusBar()->showMessage(QString("%1: FAIL at %2: %3").arg(result.devicePath, result.step, result.reason));
 }
 
 void MainWindow::fitTable() {

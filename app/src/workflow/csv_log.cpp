@@ -67,7 +67,8 @@ void QFwUpdateThread::Write_csv_row() {
   columns[1].value = fwdata.panel.product;
   columns[2].value = fwdata.panel.serial;
   FwVersionRecord image;
-  const bool read = SptiUpdate_p::get_fw_ver_from_bin(fwdata.settings.FwFlashBinSel.toStdString(), &image) == 0;
+  const bool read = (steps & kStepFw) &&
+                    SptiUpdate_p::get_fw_ver_from_bin(fwdata.settings.FwFlashBinSel.toStdString(), &image) == 0;
   columns[4].value = (steps & kStepFw) ? (read ? versionText(image) : QString()) : QString("0");
   for (int i = 5; i < 11; ++i) columns[i].value = (fwdata.done_steps & kColumns[i].step) ? "Pass" : "Fail";
   QStringList headers;

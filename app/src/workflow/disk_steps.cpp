@@ -9,7 +9,7 @@
 #include "bridge/log.h"
 #include "bridge/sptiupdate.h"
 #include "bridge/sptiupdate_p.h"
-#include "device_query.h"
+#include "qtbridge/enum_usb_common.h"
 #include "opal/mbr_image_write.h"
 #include "opal/opal_sed.h"
 #include "preload_tree.h"
@@ -129,7 +129,9 @@ int32_t QFwUpdateThread::Write_mbr() {
 int32_t QFwUpdateThread::Write_preload_files() {
   // Only the mount point the OS layer reports for this device's own volume;
   // never a folder of the working directory.
-  const QString root = deviceVolumeMountPoint(*current);
+  std::string letter;
+  const QString root = getVolumeLetter(current->userDataString(Dlist::KEY_DEVICE_PATH), &letter)
+                           ? QString::fromStdString(letter) : QString();
   QString failure;
   if (root.isEmpty() || !QFileInfo(root).isDir()) {
     failure = QString("%1 does not exists.").arg(root.isEmpty() ? devicePath() + " volume" : root);

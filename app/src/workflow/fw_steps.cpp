@@ -167,7 +167,7 @@ int32_t QFwUpdateThread::Pg_update() {
   const std::string cfg = s.CfgSel.toStdString();
   Dlist::DEVICE_INF& dev = current->open_fd();
   FwVersionRecord version;
-  (void)SptiUpdate_p::get_fw_ver_from_bin(s.FwFlashBinSel.toStdString(), &version);
+  if (!s.FwFlashBinSel.isEmpty()) (void)SptiUpdate_p::get_fw_ver_from_bin(s.FwFlashBinSel.toStdString(), &version);
   PG pg;
   QString failure;
   int32_t status = 0;

@@ -31,7 +31,7 @@ PreloadTree::PreloadTree(const QString& folder) {
   std::sort(found.begin(), found.end());
   for (const fs::path& path : found) {
     const fs::file_status own = fs::symlink_status(path, ec);
-    const QString relative = text(fs::relative(path, root, ec));
+    const QString relative = text(path.lexically_relative(root));
     if (fs::is_directory(own)) {
       entries_.push_back({text(path), relative, true});
     } else if (fs::is_regular_file(own)) {

@@ -1,7 +1,7 @@
 #include "qformat_disk.h"
 
 #include "bridge/log.h"
-#include "device_query.h"
+#include "qtbridge/enum_usb_common.h"
 #include "platform/host.h"
 
 qFormat_Disk::qFormat_Disk() : QThread(nullptr) { BL_LOG(LOG_TRACE, "%s", ""); }
@@ -36,11 +36,12 @@ int32_t qFormat_Disk::Format_disk(QString* error) {
 }
 
 bool qFormat_Disk::isReadOnlyDisk(const QString& devicePath) {
-  Dlist::DEVICE_INF probe;
-  probe.setUserData(Dlist::KEY_DEVICE_PATH, devicePath.toStdString());
-  const QString point = deviceVolumeMountPoint(probe);
-  platform::VolumeInfo info;
-  return !point.isEmpty() && platform::host().storage().volumeInfo(point.toStdString(), &info) == 0 && info.readOnly;
+  std::string letter;
+  if (!getVolumeLetter(devicePath.toStdString(), &letter)) return false;
+  QString label, fileSystem, style;
+  bool readOnly = false;
+  getVolumeInfo(letter, &label, &fileSystem, &style, &readOnly, "n/a");
+  return readOnly;
 }
 
 int32_t qFormat_Disk::formatLocked(QString* error) {

@@ -5,6 +5,7 @@
 #include "bridge/log.h"
 #include "qformat_disk.h"
 #include "qfwupdatethread.h"
+#include "qtbridge/qquiry_device.h"
 
 QFwUpdate::QFwUpdate(QObject* parent) : QObject(parent) {
   BL_LOG(LOG_TRACE, "%s", "");
@@ -104,16 +105,15 @@ void QFwUpdate::Start_QuiryDVInf_Thread(Dlist::DLIST_SEL devlist) {
     emit QuiryInfo_finished();
     return;
   }
-  // The query workers arrive with the device query; until then each device
-  // is reported at once with what the OS layer knows.
   deleteQueryWorkers();
   worker_count = devlist.size();
   finished_count = 0;
   for (Dlist::DEVICE_INF* dev : devlist) {
-    FLASH_INF info;
-    QModelIndex index;
-    dev->userData(Dlist::KEY_TREE_INDEX, index);
-    emit Qidx_Flash_Info(index, info);
-    Collect_Quiry_Thread_finished();
+    qQuiry_device* worker = new qQuiry_device();
+    query_workers.push_back(worker);
+    connect(worker, &qQuiry_device::Send_FlashInfo, this, &QFwUpdate::Forward_Flash_Info);
+    connect(worker, &QThread::finished, this, &QFwUpdate::Collect_Quiry_Thread_finished);
+    worker->device = dev;
+    worker->start(QThread::InheritPriority);
   }
 }

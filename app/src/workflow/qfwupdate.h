@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include "device_run_result.h"
 #include "qfwupdatedata.h"
 #include "qtbridge/disklist.h"
 #include "qtbridge/flashinf.h"
@@ -36,8 +37,8 @@ class QFwUpdate : public QObject {
   void SEND_Device_Arrival(Dlist::DEVICE_INF dev);
   // A worker's change of a device table item; apply it in the model's thread.
   void Table_item_changed(QStandardItem* item, int role, QVariant value);
-  // One device's outcome (path, PASS or FAIL, failing step, reason).
-  void Device_result(QString devicePath, bool pass, QString step, QString reason);
+  // One device's outcome, after its flash information was read again.
+  void Device_result(DeviceRunResult result);
 
  public slots:
   void Start_FwUpdate_Thread(Dlist::DLIST_SEL devs, QFwUpdateData fwdata);

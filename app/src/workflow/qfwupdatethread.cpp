@@ -7,7 +7,7 @@
 #include "bridge/boot_mode.h"
 #include "bridge/log.h"
 #include "bridge/spti_usb_p.h"
-#include "device_query.h"
+#include "qtbridge/qquiry_device.h"
 #include "qformat_disk.h"
 
 namespace {
@@ -30,6 +30,7 @@ QFwUpdateThread::QFwUpdateThread() : QThread(nullptr) {
   qRegisterMetaType<FLASH_INF>("FLASH_INF");
   qRegisterMetaType<QStandardItem*>("QStandardItem*");
   registerFwUpdateDataType();
+  qRegisterMetaType<DeviceRunResult>("DeviceRunResult");
   Dlist::registerMetaTypes();
 }
 
@@ -97,7 +98,9 @@ void QFwUpdateThread::run() {
     }
   }
   const bool csv = fwdata.settings.CSV & kCsvGenerate;
-  if (!amounts.empty() && amounts.back() > 0) {
+  // A selected step whose files are missing counts nothing, yet the device
+  // must still end as FAIL: only a run without any step does no work.
+  if (!amounts.empty() && fwdata.settings.steps() != 0) {
     for (size_t i = 0; i < selection.size(); ++i) {
       current = selection[i];
       fwdata.golden_ready = ready[i];
@@ -108,12 +111,13 @@ void QFwUpdateThread::run() {
       const bool pass = Update_device_single();
       emit Update_result(pass);
       setStatus(pass ? "PASS" : "FAIL");
-      emit Device_result(devicePath(), pass, pass ? QString() : failed_step, pass ? QString() : failed_reason);
       FLASH_INF info;
-      queryDevice(*current, &info);
+      qQuiry_device().query_device(current, info);
+      info.rebuild_lines();
       QModelIndex index;
       current->userData(Dlist::KEY_TREE_INDEX, index);
       emit Flash_Info(index, info);
+      emit Device_result(resultOf(pass, info));
       if (csv) Write_csv_row();
     }
   }
@@ -125,6 +129,26 @@ void QFwUpdateThread::run() {
   wait_timer = nullptr;
   wait_loop = nullptr;
   emit Thread_finished();
+}
+
+DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) const {
+  DeviceRunResult result;
+  result.devicePath = devicePath();
+  result.pass = pass;
+  result.step = pass ? QString() : failed_step;
+  result.reason = pass ? QString() : failed_reason;
+  result.doneSteps = fwdata.done_steps;
+  result.fwVersion = info.fw_version == "n/a" ? QString() : QString::fromStdString(info.fw_version);
+  if (fwdata.done_steps & kStepPg) {
+    result.serial = fwdata.panel.serial;
+  } else {
+    // "SERIAL : \"...\"" among the decoded page's lines.
+    for (const std::string& line : info.lines) {
+      const std::string key = "SERIAL : ";
+      if (line.compare(0, key.size(), key) == 0) result.serial = QString::fromStdString(line.substr(key.size())).remove('"');
+    }
+  }
+  return result;
 }
 
 bool QFwUpdateThread::fail(const QString& step, const QString& message) {

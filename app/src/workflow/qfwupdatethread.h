@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 
+#include "device_run_result.h"
 #include "qfwupdatedata.h"
 #include "qtbridge/disklist.h"
 #include "qtbridge/flashinf.h"
@@ -62,8 +63,8 @@ class QFwUpdateThread : public QThread {
   void Thread_finished();
   // A change of one device table item, in the order the worker made it.
   void Item_changed(QStandardItem* item, int role, QVariant value);
-  // One device's outcome: its path, PASS or FAIL, the failing step and why.
-  void Device_result(QString devicePath, bool pass, QString step, QString reason);
+  // One device's outcome, after its flash information was read again.
+  void Device_result(DeviceRunResult result);
 
  public slots:
   void RECEIVE_Device_Arrival(Dlist::DEVICE_INF dev);
@@ -83,6 +84,7 @@ class QFwUpdateThread : public QThread {
   void onArrival(const Dlist::DEVICE_INF& dev, int generation);
   QString devicePath() const;
   bool fail(const QString& step, const QString& message);
+  DeviceRunResult resultOf(bool pass, const FLASH_INF& info) const;
 
   Dlist::DEVICE_INF* current = nullptr;
   Dlist::DLIST_SEL selection;

@@ -6,9 +6,9 @@ namespace platform {
 
 void takeOffIfRestarting(BenchSlot& slot) {
   if (!slot.bridge.takeRestartRequest()) return;
-  slot.away = true;
   slot.returnsAt = std::chrono::steady_clock::now() +
                    std::chrono::milliseconds(slot.bridge.config().restart.delayMs);
+  slot.goAway();
 }
 
 void bringBackReturned(Bench& bench) {
@@ -37,10 +37,18 @@ void bringBackReturned(Bench& bench) {
       if (slot->hasCdRom()) slot->cdromNumber = nextCdRom;
       slot->updatePath();
     }
-    slot->bridge.restart();
-    ++slot->generation;
-    slot->away = false;
+    slot->returnFromRestart();
   }
+}
+
+std::optional<std::chrono::steady_clock::time_point> nextReturn(const Bench& bench) {
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (const auto& slot : bench) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (!slot->away || slot->bridge.config().restart.neverReturns) continue;
+    if (!next || slot->returnsAt < *next) next = slot->returnsAt;
+  }
+  return next;
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // running whatever its boot block now selects.
 #pragma once
 
+#include <optional>
+
 #include "bench_slot.h"
 
 namespace platform {
@@ -14,5 +16,9 @@ void takeOffIfRestarting(BenchSlot& slot);
 // Brings back every bridge whose time away has passed. Takes each slot's
 // mutex in turn; call without holding any.
 void bringBackReturned(Bench& bench);
+
+// When the next bridge that is away comes back; nothing when none will.
+// Takes each slot's mutex in turn.
+std::optional<std::chrono::steady_clock::time_point> nextReturn(const Bench& bench);
 
 }  // namespace platform

@@ -13,6 +13,46 @@ BenchSlot::BenchSlot(const sim::BridgeConfig& config, std::string slotKey, uint3
   updatePath();
 }
 
+namespace {
+
+// Runs `change` and tells the listener whether the slot left or arrived.
+template <typename Change>
+void changePresence(BenchSlot& slot, Change change) {
+  const bool before = slot.present();
+  change();
+  if (!slot.listener || before == slot.present()) return;
+  if (before) slot.listener->left(slot);
+  else slot.listener->arrived(slot);
+}
+
+}  // namespace
+
+void BenchSlot::goAway() {
+  changePresence(*this, [this] { away = true; });
+}
+
+void BenchSlot::returnFromRestart() {
+  changePresence(*this, [this] {
+    away = false;
+    bridge.restart();
+    ++generation;
+  });
+}
+
+void BenchSlot::unplug() {
+  changePresence(*this, [this] { unplugged = true; });
+}
+
+void BenchSlot::plugIn() {
+  if (!unplugged) return;
+  changePresence(*this, [this] {
+    unplugged = false;
+    if (away) return;  // still restarting: it comes back when its time is up
+    bridge.restart();
+    ++generation;
+  });
+}
+
 void BenchSlot::updatePath() { path = hasDisk() ? physicalDrivePath(deviceNumber) : cdromPath(cdromNumber); }
 
 std::string physicalDrivePath(uint32_t number) { return "\\\\.\\PHYSICALDRIVE" + std::to_string(number); }

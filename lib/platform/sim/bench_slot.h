@@ -17,6 +17,18 @@ namespace platform {
 constexpr uint32_t kDiskDeviceType = 7;
 constexpr uint32_t kCdRomDeviceType = 2;
 
+struct BenchSlot;
+
+// Told when a slot leaves the bench (restart, unplug) or comes back.
+// Called with the slot's mutex held: a listener must not take any slot's
+// mutex.
+class BenchListener {
+ public:
+  virtual ~BenchListener() = default;
+  virtual void left(const BenchSlot& slot) = 0;
+  virtual void arrived(const BenchSlot& slot) = 0;
+};
+
 struct BenchSlot {
   // `key` names the slot's state folder and its device instances
   // ("bridge1", "usbdisk1"); `volumeDir` is the folder its volume is
@@ -25,7 +37,8 @@ struct BenchSlot {
             std::string volumeDir);
 
   sim::Bridge bridge;
-  std::mutex mutex;
+  mutable std::mutex mutex;
+  BenchListener* listener = nullptr;  // set once, before the bench is used
   const std::string key;
   const std::string volumeDir;
 
@@ -45,6 +58,12 @@ struct BenchSlot {
   uint32_t generation = 0;
 
   bool present() const { return !away && !unplugged; }
+  // Presence changes, told to the listener when the slot leaves or comes
+  // back. Coming back is a power-up: a new device whose old handles fail.
+  void goAway();             // a restart began
+  void returnFromRestart();  // its time away has passed
+  void unplug();
+  void plugIn();
   bool hasDisk() const { return bridge.config().presentsDisk; }
   bool hasCdRom() const { return bridge.config().presentsCdRom; }
   bool hasVolume() const { return hasDisk() && medium.hasVolume; }

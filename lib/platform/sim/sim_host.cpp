@@ -9,8 +9,9 @@
 #include "default_bench.h"
 #include "platform/win_error.h"
 #include "sim_device_io.h"
+#include "return_timer.h"
 #include "sim_disk_formatter.h"
-#include "../src/no_discovery.h"
+#include "sim_notifications.h"
 #include "sim_storage_interfaces.h"
 #include "sim_usb_tree.h"
 #include "usb_topology.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-class SimHostImpl final : public SimHost {
+class SimHostImpl final : public SimHost, private BenchListener {
  public:
   SimHostImpl(const std::vector<sim::BridgeConfig>& bridges, const Topology& topology, std::string stateDir,
               std::string volumeRoot)
@@ -29,7 +30,9 @@ class SimHostImpl final : public SimHost {
         bridgeCount_(bridges.size()),
         deviceIo_(bench_),
         storage_(bench_),
-        usbTree_(topology, addSlots(bridges, topology)) {}
+        usbTree_(topology, addSlots(bridges, topology)) {
+    for (const auto& s : bench_) s->listener = this;
+  }
 
   ~SimHostImpl() override {
     (void)saveState();
@@ -66,8 +69,22 @@ class SimHostImpl final : public SimHost {
   }
 
   void setMedium(size_t index, const sim::MediumConfig& medium) override {
+    BenchSlot& s = slot(index);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const bool before = s.present() && s.hasVolume();
+    s.medium = medium;
+    const bool after = s.present() && s.hasVolume();
+    if (before != after) notifications_.announceVolume(s, after);
+  }
+
+  void unplug(size_t index) override {
     std::lock_guard<std::mutex> lock(slot(index).mutex);
-    slot(index).medium = medium;
+    slot(index).unplug();
+  }
+
+  void plugIn(size_t index) override {
+    std::lock_guard<std::mutex> lock(slot(index).mutex);
+    slot(index).plugIn();
   }
 
   int32_t saveState() override {
@@ -129,6 +146,12 @@ class SimHostImpl final : public SimHost {
     return bench_;
   }
 
+  void left(const BenchSlot& s) override {
+    notifications_.announceSlot(s, false);
+    returnTimer_.wake();
+  }
+  void arrived(const BenchSlot& s) override { notifications_.announceSlot(s, true); }
+
   // Named after the device number, so bridge1 is \\.\PHYSICALDRIVE1.
   std::string bridgeDir(size_t index) const {
     return (fs::path(stateDir_) / ("bridge" + std::to_string(index + 1))).string();
@@ -145,8 +168,14 @@ class SimHostImpl final : public SimHost {
   SimDeviceIo deviceIo_;
   SimStorageInterfaces storage_;
   SimUsbTree usbTree_;
-  NoDeviceNotifications notifications_;
-  SimDiskFormatter formatter_{*this};
+  SimNotifications notifications_;
+  SimDiskFormatter formatter_{*this, [this](size_t index) {
+                                 BenchSlot& s = slot(index);
+                                 std::lock_guard<std::mutex> lock(s.mutex);
+                                 notifications_.announceVolume(s, false);
+                                 notifications_.announceVolume(s, true);
+                               }};
+  ReturnTimer returnTimer_{bench_};  // last: stopped before the bench goes
 };
 
 // The folder volumes live in: the state folder, or a new scratch folder.

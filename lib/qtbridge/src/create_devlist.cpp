@@ -13,6 +13,7 @@ struct Candidate {
   int parent;  // pending item of its hub
   uint32_t port;
   std::string nodeId;
+  int item;  // its place among the pending items, in walk order
 };
 
 // Collects controllers and hubs as pending items and the devices on ports.
@@ -23,8 +24,9 @@ class Collector : public TopologyVisitor {
 
   int controller(const QString& text) override { return add(CREATE_DEVLIST::PendingItem::Controller, text, -1); }
   int hub(int parent, const QString& text) override { return add(CREATE_DEVLIST::PendingItem::Hub, text, parent); }
+  // A place for the device's item, filled only when it is recognised.
   void device(int parent, uint32_t port, const std::string& nodeId) override {
-    candidates.push_back({parent, port, nodeId});
+    candidates.push_back({parent, port, nodeId, add(CREATE_DEVLIST::PendingItem::Bridge, QString(), parent)});
   }
 
  private:
@@ -77,7 +79,7 @@ int32_t CREATE_DEVLIST::EnumDevice(Dlist::list* pDiskList) {
       return std::make_pair(listed, dev);
     }));
   }
-  std::vector<PendingItem> items = tree_mode ? walk.items : std::vector<PendingItem>();
+  std::vector<PendingItem>& items = walk.items;
   for (size_t i = 0; i < results.size(); ++i) {
     auto [listed, dev] = results[i].get();
     if (!listed) continue;
@@ -87,7 +89,10 @@ int32_t CREATE_DEVLIST::EnumDevice(Dlist::list* pDiskList) {
                                                        product.constData(), n)
                                    : QString::asprintf("%s #%zu", product.constData(), n);
     dev.setUserData(Dlist::KEY_DEVICE_NAME, name.left(259).toStdString());
-    items.push_back({PendingItem::Bridge, name.left(259), tree_mode ? walk.candidates[i].parent : -1, int(n)});
+    PendingItem& item = items[walk.candidates[i].item];
+    item.text = name.left(259);
+    item.record = int(n);
+    if (!tree_mode) item.parent = -1;
     pDiskList->push_back(dev);
   }
   {
@@ -110,9 +115,14 @@ void CREATE_DEVLIST::createItems(Dlist::list* pDiskList) {
   std::vector<QStandardItem*> made(items.size(), nullptr);
   for (size_t i = 0; i < items.size(); ++i) {
     const PendingItem& pending = items[i];
-    auto* item = new QStandardItem(treeIcon(pending.kind), pending.text);
+    // Unrecognised devices get no item; without tree mode neither do
+    // controllers and hubs.
+    if (pending.kind == PendingItem::Bridge ? pending.record < 0 : !tree_mode) continue;
+    auto* item = new QStandardItem(pending.text);
+    setTreeIcon(item, pending.kind);
     item->setEditable(false);
-    QStandardItem* parent = pending.parent >= 0 ? made[pending.parent] : model->invisibleRootItem();
+    QStandardItem* parent = pending.parent >= 0 ? made[pending.parent] : nullptr;
+    if (!parent) parent = model->invisibleRootItem();
     parent->appendRow(item);
     made[i] = item;
     if (pending.kind == PendingItem::Bridge && pending.record >= 0 && size_t(pending.record) < pDiskList->size())

@@ -43,8 +43,14 @@ class SimHost : public Host {
   virtual std::string volumeFolder(size_t index) const = 0;
   // The medium in the bridge's drive: partition style and volume facts.
   virtual sim::MediumConfig medium(size_t index) const = 0;
-  // Changes the medium's facts (formatting); the volume folder stays.
+  // Changes the medium's facts (formatting); the volume folder stays. A
+  // volume that appears or goes is announced.
   virtual void setMedium(size_t index, const sim::MediumConfig& medium) = 0;
+  // Pulls the bridge's cable: its interfaces are announced as removed and
+  // its handles fail. Plugging it in again powers it up as a new device
+  // (under the same numbers) and announces its interfaces.
+  virtual void unplug(size_t index) = 0;
+  virtual void plugIn(size_t index) = 0;
   // Writes every bridge's mutable state to the state folder (also done
   // when the host is destroyed). 0 or an error code.
   [[nodiscard]] virtual int32_t saveState() = 0;

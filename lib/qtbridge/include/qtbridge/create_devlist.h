@@ -20,6 +20,10 @@ class CREATE_DEVLIST : public QObject {
  public:
   explicit CREATE_DEVLIST(bool treeMode = false, QObject* parent = nullptr);
 
+  // Every item holds its icon's resource name in this role; the icon itself
+  // is set only in a program with a GUI application.
+  static constexpr int IconNameRole = Qt::UserRole + 100;
+
   // The model that gets the items (may be null) and the tree mode flag:
   // tree mode adds controller and hub items and port numbers in the names.
   void setModel(QStandardItemModel* model);
