@@ -1,8 +1,11 @@
 // Runs with the firmware step: restarts, waits for the bridge to come back,
 // golden mode, and the restart faults of the simulated bench.
+#include <functional>
+
 #include "bridge/fw_image_builder.h"
 #include "conf_panel_load.h"
 #include "protocol/chip_models.h"
+#include "sim/bridge.h"
 #include "workflow_fixture.h"
 
 namespace {
@@ -68,6 +71,70 @@ TEST_F(FwRunTest, SerialAndParallelRunsProgramEveryBridge) {
     TearDown();
     outcomes_.clear();
   }
+}
+
+// One faulty bridge first, a sound one after it, in a serial run: the
+// faulty one fails naming its device and step, the next one still passes.
+TEST_F(FwRunTest, RestartAndReadBackFaultsFailOneDeviceAndTheRunGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::BridgeConfig&)> restart;
+    bool corruptReads;
+    bool pass;
+    QString expect;
+  };
+  const Case cases[] = {
+      {"never returns", [](sim::BridgeConfig& c) { c.restart.neverReturns = true; }, false, false, "connect timeout"},
+      {"wrong mode", [](sim::BridgeConfig& c) { c.restart.comesBackAs = "golden"; }, false, false, "Not target boot mode"},
+      {"new number", [](sim::BridgeConfig& c) { c.restart.newDeviceNumber = true; }, false, true, ""},
+      {"corrupt read-back", [](sim::BridgeConfig&) {}, true, false, "Exceed write retry times."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::BridgeConfig faulty = benchBridge("faulty", 21);
+    c.restart(faulty);
+    useBench({faulty, benchBridge("sound", 22)});
+    makeImages();
+    const std::string firstPath = devices()[0].userDataString(Dlist::KEY_DEVICE_PATH);
+    if (c.corruptReads) {
+      sim::FaultSpec fault;
+      fault.kind = sim::FaultSpec::Kind::CorruptRead;
+      fault.command = 0x92;  // memory reads: the flash read-back
+      fault.count = -1;
+      bench().bridge(0).addFault(fault);
+    }
+    ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw, false)));
+    const DeviceRunResult first = outcome(0);
+    EXPECT_EQ(first.pass, c.pass) << first.reason.toStdString();
+    if (!c.pass) {
+      EXPECT_EQ(first.step, "firmware update");
+      EXPECT_TRUE(first.reason.contains(c.expect)) << first.reason.toStdString();
+      EXPECT_TRUE(first.reason.contains(QString::fromStdString(firstPath))) << first.reason.toStdString();
+      EXPECT_EQ(status(0), "FAIL");
+    } else {
+      EXPECT_NE(devices()[0].userDataString(Dlist::KEY_DEVICE_PATH), firstPath);
+    }
+    EXPECT_TRUE(outcome(1).pass) << outcome(1).reason.toStdString();
+    TearDown();
+    outcomes_.clear();
+  }
+}
+
+// Golden mode: a bridge already running golden firmware skips the golden
+// write; the next one, running normal firmware, gets it first.
+TEST_F(FwRunTest, GoldenModeWritesTheGoldenImageOnlyWhereItIsMissing) {
+  useBench({benchBridge("golden", 31, "golden"), benchBridge("normal", 32, "flash")});
+  makeImages();
+  QFwUpdateData data = fwRun(kStepFw, false);
+  data.settings.UpdateSettings |= kRunGolden;
+  data.settings.FwGoldenBinSel = golden_;
+  ASSERT_TRUE(runUpdate(selectAll(), data));
+  EXPECT_TRUE(outcome(0).pass) << outcome(0).reason.toStdString();
+  EXPECT_TRUE(outcome(1).pass) << outcome(1).reason.toStdString();
+  // Work: the normal image only for the first, normal plus golden for the second.
+  EXPECT_EQ(progress(0, 257), 0x30000 + 2048);
+  EXPECT_EQ(progress(1, 257), 0x30000 + 2048 + 0x2000 + 2048);
+  EXPECT_EQ(progress(1), progress(1, 257));
 }
 
 }  // namespace
