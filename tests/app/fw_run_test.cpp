@@ -1,6 +1,11 @@
 // Runs with the firmware step: restarts, waits for the bridge to come back,
 // golden mode, and the restart faults of the simulated bench.
+#include <QDate>
+#include <QFile>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
 #include "bridge/fw_image_builder.h"
 #include "conf_panel_load.h"
@@ -135,6 +140,56 @@ TEST_F(FwRunTest, GoldenModeWritesTheGoldenImageOnlyWhereItIsMissing) {
   EXPECT_EQ(progress(0, 257), 0x30000 + 2048);
   EXPECT_EQ(progress(1, 257), 0x30000 + 2048 + 0x2000 + 2048);
   EXPECT_EQ(progress(1), progress(1, 257));
+}
+
+QString readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
+}
+
+// Every step on Opal drives, serial and parallel; the first drive has its
+// MBR shadow in effect, so it is cleaned (and the bridge restarted once
+// more) before the format. Each device leaves its exact CSV line.
+TEST_F(FwRunTest, EveryStepOnEveryBridgeWithTheCsvLog) {
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    std::vector<sim::BridgeConfig> bridges = {benchBridge("a", 41), benchBridge("b", 42), benchBridge("c", 43)};
+    for (sim::BridgeConfig& b : bridges) b.opal.present = true;
+    bridges[0].opal.lockingActive = true;
+    bridges[0].opal.mbrEnabled = true;
+    useBench(bridges);
+    makeImages();
+    QFwUpdateData data = fwRun(kStepAll, parallel);
+    data.settings.IsoSel = QString::fromStdString(images_.write("cd.iso", std::vector<uint8_t>(0x10000, 0x5A)));
+    data.settings.ImgSel = QString::fromStdString(images_.write("disk.img", std::vector<uint8_t>(0x8000, 0xA5)));
+    data.settings.DiskPartition = "MBR";
+    data.settings.DiskFormat = "NTFS";
+    data.settings.DiskVolLabel = "Batch";
+    const std::string preload = dir_.file("preload");
+    std::filesystem::create_directories(preload + "/sub");
+    std::ofstream(preload + "/sub/a.txt") << "a";
+    data.settings.PreloadSel = QString::fromStdString(preload);
+    ASSERT_TRUE(runUpdate(selectAll(), data));
+    const QString date = QDate::currentDate().toString("M/d/yyyy");
+    std::set<QString> serials;
+    for (size_t i = 0; i < 3; ++i) {
+      const DeviceRunResult r = outcome(i);
+      EXPECT_TRUE(r.pass) << r.step.toStdString() << ": " << r.reason.toStdString();
+      EXPECT_EQ(r.doneSteps, kStepAll);
+      EXPECT_EQ(bench().medium(i).volume.label, "Batch");
+      EXPECT_TRUE(std::filesystem::exists(bench().volumeFolder(i) + "/sub/a.txt"));
+      serials.insert(r.serial);
+      EXPECT_EQ(readAll(dir_.path().c_str() + QString("/csv_log/") + r.serial + ".csv").toStdString(),
+                ("Date,Product,Serial Number,Read Device FW Version,MP Write FW Version,FW Update Result,PG Result,"
+                "Burn CDROM Result,Disk Format Result,Preload Result,Write MBR Result\n" +
+                    date + "," + data.panel.product + "," + r.serial + ",0,2.1.0,Pass,Pass,Pass,Pass,Pass,Pass\n").toStdString());
+    }
+    // Firmware 2.1.0 takes the short product string.
+    EXPECT_EQ(data.panel.product, "KX5530 NVMe bri");
+    EXPECT_EQ(serials.size(), 3u);
+    TearDown();
+    outcomes_.clear();
+  }
 }
 
 }  // namespace
