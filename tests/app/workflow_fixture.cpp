@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "qtbridge/enum_device.h"
 #include "sample_cfgs.h"
 
 void WorkflowTest::SetUpTestSuite() {
@@ -17,7 +18,7 @@ void WorkflowTest::SetUpTestSuite() {
 
 void WorkflowTest::TearDown() {
   controller_.reset();
-  list_.clear();
+  hotplug_.reset();
   platform::uninstallHost();
   if (!oldDir_.empty()) (void)::chdir(oldDir_.c_str());
 }
@@ -33,18 +34,26 @@ void WorkflowTest::useBench(const std::vector<sim::BridgeConfig>& bridges) {
   // The CSV log goes below the working directory.
   oldDir_ = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-  for (size_t i = 0; i < bench_->bridgeCount(); ++i) {
-    Dlist::DEVICE_INF dev;
-    dev.setUserData(Dlist::KEY_DEVICE_PATH, bench_->devicePath(i));
-    dev.setUserData(Dlist::KEY_TRACK_ID, static_cast<uint32_t>(i + 1));
-    dev.setUserData(Dlist::KEY_USB_DISK, uint32_t{1});
+  hotplug_ = std::make_unique<ENUM_DEVICE>();
+  hotplug_->start_device_notify(4);  // volumes too, for the preload step's wait
+  QEventLoop search;
+  QObject::connect(hotplug_.get(), &ENUM_DEVICE::diskList_isReady, &search, &QEventLoop::quit);
+  hotplug_->on_searchDevice_triggered();
+  search.exec();
+  // Search order follows the topology; the tests go by bench order.
+  std::sort(devices().begin(), devices().end(), [](const Dlist::DEVICE_INF& a, const Dlist::DEVICE_INF& b) {
+    return a.userDataString(Dlist::KEY_DEVICE_PATH) < b.userDataString(Dlist::KEY_DEVICE_PATH);
+  });
+  ASSERT_EQ(devices().size(), bench_->bridgeCount());
+  for (Dlist::DEVICE_INF& dev : devices()) {
     QList<QStandardItem*> row;
     for (int column = 0; column < 4; ++column) row << new QStandardItem();
     model_.appendRow(row);
     for (int column = 0; column < 4; ++column) dev.setUserData(Dlist::KEY_TABLE_ITEM + column, row[column]);
-    list_.push_back(dev);
   }
   controller_ = std::make_unique<QFwUpdate>();
+  QObject::connect(hotplug_.get(), &ENUM_DEVICE::send_Device_Arrival, controller_.get(),
+                   &QFwUpdate::RECEIVE_Device_Arrival);
   controller_->setRestartWaitSeconds(2);
   QObject::connect(controller_.get(), &QFwUpdate::Table_item_changed,
                    [this](QStandardItem* item, int role, QVariant value) {
@@ -55,9 +64,11 @@ void WorkflowTest::useBench(const std::vector<sim::BridgeConfig>& bridges) {
                    [this](DeviceRunResult r) { outcomes_[r.devicePath] = r; });
 }
 
+Dlist::list& WorkflowTest::devices() { return hotplug_->deviceList(); }
+
 Dlist::DLIST_SEL WorkflowTest::selectAll() {
   Dlist::DLIST_SEL sel;
-  for (Dlist::DEVICE_INF& dev : list_) sel.push_back(&dev);
+  for (Dlist::DEVICE_INF& dev : devices()) sel.push_back(&dev);
   return sel;
 }
 
@@ -82,13 +93,13 @@ bool WorkflowTest::runUpdate(const Dlist::DLIST_SEL& devs, const QFwUpdateData& 
 
 QString WorkflowTest::status(size_t row) const {
   QStandardItem* item = nullptr;
-  list_[row].userData(Dlist::KEY_TABLE_ITEM + 2, item);
+  hotplug_->deviceList()[row].userData(Dlist::KEY_TABLE_ITEM + 2, item);
   return item ? item->data(Qt::DisplayRole).toString() : QString();
 }
 
 qlonglong WorkflowTest::progress(size_t row, int role) const {
   QStandardItem* item = nullptr;
-  list_[row].userData(Dlist::KEY_TABLE_ITEM + 1, item);
+  hotplug_->deviceList()[row].userData(Dlist::KEY_TABLE_ITEM + 1, item);
   return item ? item->data(role).toLongLong() : -1;
 }
 

@@ -15,17 +15,19 @@
 #include "qtbridge/disklist.h"
 #include "temp_dir.h"
 
+#include "qtbridge/enum_device.h"
+
 
 class WorkflowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   void TearDown() override;
 
-  // Installs a bench of `bridges` (the default bench when empty) and builds
-  // one record per bridge, with its table row.
+  // Installs a bench of `bridges` (the default bench when empty), searches
+  // it as the window does and gives each bridge found its table row.
   void useBench(const std::vector<sim::BridgeConfig>& bridges = {});
   platform::SimHost& bench() { return *bench_; }
-  Dlist::list& devices() { return list_; }
+  Dlist::list& devices();
   Dlist::DLIST_SEL selectAll();
 
   // Starts the run and waits for its end (or `limitMs`); false on time-out.
@@ -45,7 +47,7 @@ class WorkflowTest : public ::testing::Test {
 
  private:
   platform::SimHost* bench_ = nullptr;
-  Dlist::list list_;
+  std::unique_ptr<ENUM_DEVICE> hotplug_;
   QStandardItemModel model_;
   std::string oldDir_;
 };
