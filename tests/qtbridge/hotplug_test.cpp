@@ -158,6 +158,22 @@ TEST_F(Hotplug, AutoSearchFollowsEveryAnnouncement) {
   EXPECT_EQ(hotplug->deviceList()[0].userDataString(Dlist::KEY_DEVICE_PATH), bench().devicePath(0));
 }
 
+TEST_F(Hotplug, AVolumeArrivalIsRecognisedAsItsBridge) {
+  start({restartingBridge("one", 30)});
+  hotplug->start_device_notify(4);
+  search();
+  const uint32_t track = hotplug->deviceList()[0].userDataNumber(Dlist::KEY_TRACK_ID);
+  restart(0);
+  // Volume and disk leave, disk and volume come back.
+  ASSERT_TRUE(waitAnnounced(4));
+  const Dlist::DEVICE_INF& volume = announced[3].dev;
+  ASSERT_TRUE(announced[3].arrival);
+  EXPECT_EQ(volume.userDataNumber(Dlist::KEY_NOTIFY_CLASS), 4u);
+  EXPECT_EQ(volume.userDataNumber(Dlist::KEY_TRACK_ID), track);
+  EXPECT_EQ(volume.userDataString(Dlist::KEY_DEVICE_PATH), bench().devicePath(0));
+  EXPECT_TRUE(volume.isSameDevice(hotplug->deviceList()[0]));
+}
+
 TEST_F(Hotplug, StopEndsExactlyTheClassesThatWereStarted) {
   start({});
   EXPECT_EQ(hotplug->notifyMask(), 3u);
