@@ -65,6 +65,6 @@ void BM_SearchAndQuery(benchmark::State& state) {
   if (secondsPerRun.count(1)) state.counters["ratio_to_1"] = mean / secondsPerRun[1];
 }
 
-BENCHMARK(BM_SearchAndQuery)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchAndQuery)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
