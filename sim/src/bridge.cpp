@@ -1,6 +1,8 @@
 #include "sim/bridge.h"
 
 #include "bridge_state.h"
+#include "protocol/boot_protocol.h"
+#include "protocol/vendor_protocol.h"
 #include "fault_plan.h"
 #include "power_up.h"
 #include "register_block.h"
@@ -14,6 +16,7 @@ struct Bridge::Impl {
   BridgeState state;
   FaultPlan faults;
   std::vector<TraceEntry> trace;
+  std::chrono::microseconds lastTime{0};
 };
 
 Bridge::Bridge(const BridgeConfig& config) : d(std::make_unique<Impl>(config)) {
@@ -31,14 +34,15 @@ Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction directio
   Command command = parseCommand(cdb, cdbLength, direction, data, length);
   command.unit = unit;
   Reply reply;
+  d->state.flashWork = {};
   if (auto injected = d->faults.before(command)) {
     reply = *injected;
   } else {
-    // A timing model (bus bandwidth, flash program time) would account
-    // for the command here; unit tests run without one.
     reply = dispatch(d->state, command);
     d->faults.after(command, reply);
   }
+  const bool superSpeed = (readRegister(protocol::kUsb3LinkStateReg) & 7) == protocol::boot::kLinkStateSuperSpeed;
+  d->lastTime = commandTime(d->state.config.timing, length, superSpeed, d->state.flashWork);
   TraceEntry entry;
   if (cdb) entry.cdb.assign(cdb, cdb + cdbLength);
   entry.direction = direction;
@@ -50,6 +54,7 @@ Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction directio
 }
 
 const BridgeConfig& Bridge::config() const { return d->state.config; }
+std::chrono::microseconds Bridge::lastCommandTime() const { return d->lastTime; }
 
 const std::vector<TraceEntry>& Bridge::trace() const { return d->trace; }
 void Bridge::clearTrace() { d->trace.clear(); }

@@ -24,12 +24,12 @@ bool operator==(const BridgeConfig& a, const BridgeConfig& b) {
                   a.jedecId, a.flashSize, a.maxBufSize, a.alignmentMask, a.srbType,
                   a.rejectedCommands, a.faults, a.seed, a.icId, a.trackId, a.bootMode,
                   a.imageFiles, a.fwVersion, a.fwDate, a.restart, a.opal, a.presentsDisk,
-                  a.presentsCdRom, a.medium, a.vendorCommands) ==
+                  a.presentsCdRom, a.medium, a.vendorCommands, a.timing) ==
          std::tie(b.name, b.modelId, b.productRevision, b.vendor, b.product, b.peripheralType,
                   b.jedecId, b.flashSize, b.maxBufSize, b.alignmentMask, b.srbType,
                   b.rejectedCommands, b.faults, b.seed, b.icId, b.trackId, b.bootMode,
                   b.imageFiles, b.fwVersion, b.fwDate, b.restart, b.opal, b.presentsDisk,
-                  b.presentsCdRom, b.medium, b.vendorCommands);
+                  b.presentsCdRom, b.medium, b.vendorCommands, b.timing);
 }
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "sim/efuse.h"
 #include "sim/firmware_boot.h"
 #include "sim/opal_drive.h"
+#include "sim/timing_model.h"
 
 namespace sim {
 
@@ -30,6 +31,7 @@ struct BridgeState {
   bool restartRequested = false;  // the restart command arrived; the host takes it
   uint8_t hwDma = 1;          // hardware DMA enable flag
   OpalDrive opal;             // the drive behind the bridge
+  FlashWork flashWork;        // what the command running now did to the flash
 };
 
 // Base of the miscellaneous register block for a product revision.

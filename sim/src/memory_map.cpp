@@ -59,6 +59,7 @@ bool writeMemory(BridgeState& state, uint32_t address, const uint8_t* data, uint
       return true;
     case MemoryRegion::Flash:
       programFlash(state.flash, span.offset, data, length);
+      state.flashWork.addWrite(span.offset, length);
       return true;
     case MemoryRegion::UnlockBlock:
     case MemoryRegion::None:

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "bench_timing_file.h"
 #include "bench_usb_file.h"
 #include "json_field.h"
 #include "json_object.h"
@@ -262,6 +263,7 @@ bool readBenchFile(const std::string& path, BenchDescription* bench, std::string
   const std::map<QString, FieldReader<Top>> fields = {
       {"bridges", [](auto& f, auto& v, Top& t) { return readBridges(f, v, t.bridges); }},
       {"usb", [](auto& f, auto& v, Top& t) { return readUsbSection(f, v, &t.usb); }},
+      {"timing", [](auto& f, auto& v, Top& t) { return readTimingSection(f, v, &t.timing); }},
   };
   Top description;
   if (!readObject(top, document.object(), fields, &description)) return false;
@@ -278,6 +280,9 @@ bool readBenchFile(const std::string& path, BenchDescription* bench, std::string
       image = resolved.toStdString();
     }
   }
+  for (sim::BridgeConfig& bridge : result) bridge.timing = description.timing;
+  for (SimUsbDevice& device : description.usb.devices)
+    if (device.disk) device.disk->timing = description.timing;
   *bench = std::move(description);
   return true;
 }

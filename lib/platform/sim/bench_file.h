@@ -14,6 +14,7 @@ namespace platform {
 struct BenchDescription {
   std::vector<sim::BridgeConfig> bridges;
   SimUsbLayout usb;  // empty: the bridges sit on one root hub
+  sim::TimingModel timing;  // given to every bridge and plain disk
 };
 
 // False with *error, one line naming the file and the key or position,

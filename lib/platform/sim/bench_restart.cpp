@@ -6,8 +6,9 @@ namespace platform {
 
 void takeOffIfRestarting(BenchSlot& slot) {
   if (!slot.bridge.takeRestartRequest()) return;
+  const sim::BridgeConfig& config = slot.bridge.config();
   slot.returnsAt = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(slot.bridge.config().restart.delayMs);
+                   std::chrono::milliseconds(uint64_t(config.restart.delayMs) + config.timing.restartMs);
   slot.goAway();
 }
 

@@ -1,6 +1,7 @@
 #include "sim_device_io.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "bench_nodes.h"
 #include "bench_restart.h"
@@ -113,6 +114,10 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
   if (!slot->present()) return kErrorDeviceNotConnected;
   const sim::Reply reply =
       slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength, unit);
+  // The command's time passes with only this bridge locked, so bridges
+  // work in parallel as they do on their own USB links.
+  const auto busy = slot->bridge.lastCommandTime();
+  if (busy.count() > 0) std::this_thread::sleep_for(busy);
   takeOffIfRestarting(*slot);
   if (reply.transportError != 0) return reply.transportError;
   spt.scsiStatus = reply.status;

@@ -3,6 +3,7 @@
 // its state, trace and fault plan directly.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ class Bridge {
                 uint32_t length, uint8_t unit = 0);
 
   const BridgeConfig& config() const;
+  // How long the last command took by config().timing: the host spends
+  // this time before it answers (zero without a timing model).
+  std::chrono::microseconds lastCommandTime() const;
 
   const std::vector<TraceEntry>& trace() const;
   void clearTrace();

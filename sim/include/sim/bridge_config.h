@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/opal_drive_config.h"
+#include "sim/timing_model.h"
 
 namespace sim {
 
@@ -90,6 +91,7 @@ struct BridgeConfig {
   // False: a plain USB disk, not a bridge of the family; it knows only the
   // standard commands and answers the vendor opcodes as unknown.
   bool vendorCommands = true;
+  TimingModel timing;  // the bench's; zero: every command is instant
 };
 
 // Field-by-field equality (bench files against the built-in bench).

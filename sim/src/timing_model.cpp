@@ -1,0 +1,36 @@
+#include "sim/timing_model.h"
+
+#include <tuple>
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kPage = 256;
+constexpr uint32_t kSector = 4096;
+
+uint64_t unitsTouched(uint32_t offset, uint32_t length, uint32_t unit) {
+  return length == 0 ? 0 : (uint64_t(offset) + length - 1) / unit - offset / unit + 1;
+}
+
+}  // namespace
+
+bool operator==(const TimingModel& a, const TimingModel& b) {
+  return std::tie(a.commandLatencyUs, a.usb2BytesPerSecond, a.usb3BytesPerSecond, a.pageProgramUs, a.sectorEraseUs,
+                  a.restartMs) == std::tie(b.commandLatencyUs, b.usb2BytesPerSecond, b.usb3BytesPerSecond,
+                                           b.pageProgramUs, b.sectorEraseUs, b.restartMs);
+}
+
+void FlashWork::addWrite(uint32_t offset, uint32_t length) {
+  pages += unitsTouched(offset, length, kPage);
+  sectors += unitsTouched(offset, length, kSector);
+}
+
+std::chrono::microseconds commandTime(const TimingModel& model, uint32_t dataBytes, bool superSpeed,
+                                      const FlashWork& flash) {
+  const uint64_t rate = superSpeed ? model.usb3BytesPerSecond : model.usb2BytesPerSecond;
+  const uint64_t busUs = rate == 0 ? 0 : (uint64_t(dataBytes) * 1000000 + rate - 1) / rate;
+  return std::chrono::microseconds(model.commandLatencyUs + busUs + flash.pages * model.pageProgramUs +
+                                   flash.sectors * model.sectorEraseUs);
+}
+
+}  // namespace sim
