@@ -23,6 +23,14 @@ sim::BridgeConfig realisticBridge(int index) {
   config.name = "bench bridge " + std::to_string(index);
   config.modelId = 7;
   config.bootMode = "flash";
+  // The demo bench's figures (docs/bench.md gives their sources): a USB 3
+  // bulk round trip, USB 2.0 and USB 3 bulk rates, 16 Mbit SPI NOR times.
+  config.timing.commandLatencyUs = 250;
+  config.timing.usb2BytesPerSecond = 35000000;
+  config.timing.usb3BytesPerSecond = 350000000;
+  config.timing.pageProgramUs = 700;
+  config.timing.sectorEraseUs = 45000;
+  config.timing.restartMs = 1500;
   return config;
 }
 
@@ -65,6 +73,6 @@ void BM_SearchAndQuery(benchmark::State& state) {
   if (secondsPerRun.count(1)) state.counters["ratio_to_1"] = mean / secondsPerRun[1];
 }
 
-BENCHMARK(BM_SearchAndQuery)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchAndQuery)->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

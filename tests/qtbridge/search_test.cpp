@@ -176,6 +176,21 @@ TEST_F(Search, AnUnreadableTrackIdIsListedAsZeroWithoutUuid) {
   EXPECT_NE(found[1].userDataNumber(Dlist::KEY_TRACK_ID), 0u);
 }
 
+TEST_F(Search, ABridgeThatVanishesDuringTheSearchIsLeftOut) {
+  platform::SimHostOptions options = topologyBench();
+  // Gone after its first answer: every later request fails as for a
+  // device that is no longer connected.
+  sim::FaultSpec gone;
+  gone.kind = sim::FaultSpec::Kind::DriverError;
+  gone.code = 1167;
+  gone.skip = 1;
+  gone.count = -1;
+  options.bridges[2].faults = {gone};  // "b", behind the inner hub
+  install(options);
+  const Dlist::list found = search(false, nullptr);
+  EXPECT_EQ(names(found), (std::vector<std::string>{"KX Alpha #0", "KX Gamma #1", "KX Delta #2"}));
+}
+
 TEST_F(Search, PathNumbersParse) {
   uint32_t type = 99;
   struct Case {

@@ -36,18 +36,6 @@ class Collector : public TopologyVisitor {
   }
 };
 
-// Steps of one USB device: its disk, recognition, ids. False: not listed.
-bool recognise(const Candidate& candidate, Dlist::DEVICE_INF* dev) {
-  std::string path;
-  if (!findDiskPath(candidate.nodeId, &path)) return false;
-  dev->setUserData(Dlist::KEY_DEVICE_PATH, path);
-  if (!isTarget_common(*dev)) return false;
-  uint32_t type = 0;
-  dev->setUserData(Dlist::KEY_DEVICE_NUMBER, parseDeviceNumber(path, &type));
-  fillDeviceIds(*dev);
-  return true;
-}
-
 }  // namespace
 
 CREATE_DEVLIST::CREATE_DEVLIST(bool treeMode, QObject* parent) : QObject(parent), tree_mode(treeMode) {
@@ -69,13 +57,19 @@ int32_t CREATE_DEVLIST::EnumDevice(Dlist::list* pDiskList) {
   Collector walk;
   walkUsbTopology(walk);
 
-  // Bridges are recognised side by side (each opens only its own disk); the
-  // list still takes them in topology order.
+  // Each device's disk first, one after another, while no command runs.
+  std::vector<std::string> paths(walk.candidates.size());
+  for (size_t i = 0; i < walk.candidates.size(); ++i)
+    if (!findDiskPath(walk.candidates[i].nodeId, &paths[i])) paths[i].clear();
+  // Then the bridges are recognised side by side (each opens only its own
+  // disk); the list still takes them in topology order.
   std::vector<std::future<std::pair<bool, Dlist::DEVICE_INF>>> results;
-  for (const Candidate& candidate : walk.candidates) {
-    results.push_back(std::async(std::launch::async, [candidate] {
+  for (const std::string& path : paths) {
+    results.push_back(std::async(std::launch::async, [path] {
       Dlist::DEVICE_INF dev;
-      const bool listed = recognise(candidate, &dev);
+      if (path.empty()) return std::make_pair(false, dev);
+      dev.setUserData(Dlist::KEY_DEVICE_PATH, path);
+      const bool listed = isTarget_common(dev);
       return std::make_pair(listed, dev);
     }));
   }
@@ -83,6 +77,9 @@ int32_t CREATE_DEVLIST::EnumDevice(Dlist::list* pDiskList) {
   for (size_t i = 0; i < results.size(); ++i) {
     auto [listed, dev] = results[i].get();
     if (!listed) continue;
+    uint32_t type = 0;
+    dev.setUserData(Dlist::KEY_DEVICE_NUMBER, parseDeviceNumber(paths[i], &type));
+    fillDeviceIds(dev);
     const size_t n = pDiskList->size();
     const QByteArray product = QByteArray::fromStdString(dev.userDataString(Dlist::KEY_DEVICE_NAME));
     const QString name = tree_mode ? QString::asprintf("[Port%d] : %s #%zu", int(walk.candidates[i].port),

@@ -46,9 +46,7 @@ bool findDiskPath(const std::string& usbNodeId, std::string* path) {
         if (!chosen && iface.nodeId == node) chosen = &iface;
     }
     if (!chosen) continue;
-    platform::DeviceNumber number;
-    if (host.storage().interfaceDeviceNumber(chosen->path, &number) != 0) continue;
-    const std::string formatted = devicePathOf(number.deviceType, number.deviceNumber);
+    const std::string formatted = devicePathOf(chosen->deviceType, chosen->deviceNumber);
     if (formatted.empty()) continue;
     *path = formatted;  // the last one found is kept
     found = true;

@@ -100,9 +100,7 @@ void fillDeviceIds(Dlist::DEVICE_INF& dev) {
   platform::Host& host = platform::host();
   const auto cls = type == FILE_DEVICE_DISK ? platform::kInterfaceDisk : platform::kInterfaceCdRom;
   for (const platform::StorageInterface& iface : host.storage().presentOf(cls)) {
-    platform::DeviceNumber found;
-    if (host.storage().interfaceDeviceNumber(iface.path, &found) != 0) continue;
-    if (found.deviceType != type || found.deviceNumber != uint32_t(number)) continue;
+    if (iface.deviceType != type || iface.deviceNumber != uint32_t(number)) continue;
     platform::DeviceNode node;
     dev.setUserData(Dlist::KEY_INSTANCE_ID,
                     host.usbTree().nodeProperties(iface.nodeId, &node) && !node.instanceId.empty()

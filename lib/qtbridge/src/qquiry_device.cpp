@@ -74,21 +74,29 @@ int32_t qQuiry_device::Quiry_Flash_Info(FLASH_INF& FlashInf) {
   return 0;
 }
 
-void qQuiry_device::add_volume_facts(FLASH_INF& FlashInf) {
+qQuiry_device::VolumeFacts qQuiry_device::read_volume_facts() const {
+  VolumeFacts facts;
   std::string letter;
   const bool found = device && getVolumeLetter(device->userDataString(Dlist::KEY_DEVICE_PATH), &letter);
-  getVolumeInfo(found ? letter : std::string(), &FlashInf.volume_label, &FlashInf.file_system,
-                &FlashInf.partition_style, nullptr, QString::fromLatin1(kNotAvailable));
-  FlashInf.drive_letter = found ? letter : kNotAvailable;
+  getVolumeInfo(found ? letter : std::string(), &facts.label, &facts.fileSystem, &facts.partitionStyle, nullptr,
+                QString::fromLatin1(kNotAvailable));
+  facts.letter = found ? letter : kNotAvailable;
+  return facts;
 }
 
 void qQuiry_device::query_device(Dlist::DEVICE_INF* dev, FLASH_INF& FlashInf) {
   device = dev;
   if (!device) return;
+  // The volume is looked up before the bridge is busy with our commands;
+  // its facts are stored after them, whatever their result.
+  const VolumeFacts facts = read_volume_facts();
   device->open_fd();
   (void)Quiry_Flash_Info(FlashInf);
-  add_volume_facts(FlashInf);
   (void)device->close_fd();
+  FlashInf.drive_letter = facts.letter;
+  FlashInf.volume_label = facts.label;
+  FlashInf.file_system = facts.fileSystem;
+  FlashInf.partition_style = facts.partitionStyle;
 }
 
 void qQuiry_device::run() {

@@ -7,10 +7,9 @@ bool getVolumeLetter(const std::string& devicePath, std::string* letter) {
   const int32_t number = parseDeviceNumber(devicePath, &type);
   if (number < 0) return false;
   platform::StorageInterfaces& storage = platform::host().storage();
+  // Each volume interface comes with the number of the disk it lies on.
   for (const platform::StorageInterface& volume : storage.presentOf(platform::kInterfaceVolume)) {
-    platform::DeviceNumber found;
-    if (storage.interfaceDeviceNumber(volume.path, &found) != 0) return false;
-    if (found.deviceType != type || found.deviceNumber != uint32_t(number)) continue;
+    if (volume.deviceType != type || volume.deviceNumber != uint32_t(number)) continue;
     std::string mountPoint;
     // A matching volume that is not mounted is passed over.
     if (storage.volumeMountPoint(volume.path, &mountPoint) != 0 || mountPoint.empty()) continue;

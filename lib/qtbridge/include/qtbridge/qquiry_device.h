@@ -6,7 +6,9 @@
 
 #include <QModelIndex>
 #include <QThread>
+#include <QString>
 #include <cstdint>
+#include <string>
 
 #include "qtbridge/disklist.h"
 #include "qtbridge/flashinf.h"
@@ -37,5 +39,9 @@ class qQuiry_device : public QThread {
   void run() override;
 
  private:
-  void add_volume_facts(FLASH_INF& FlashInf);
+  struct VolumeFacts {
+    std::string letter;
+    QString label, fileSystem, partitionStyle;
+  };
+  VolumeFacts read_volume_facts() const;
 };
