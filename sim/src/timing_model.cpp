@@ -20,6 +20,17 @@ bool operator==(const TimingModel& a, const TimingModel& b) {
                                            b.pageProgramUs, b.sectorEraseUs, b.restartMs);
 }
 
+TimingModel realisticTiming() {
+  TimingModel t;
+  t.commandLatencyUs = 250;
+  t.usb2BytesPerSecond = 35000000;
+  t.usb3BytesPerSecond = 350000000;
+  t.pageProgramUs = 700;     // 256-byte page, 16 Mbit SPI NOR, typical
+  t.sectorEraseUs = 45000;   // 4 KiB sector, typical
+  t.restartMs = 1500;
+  return t;
+}
+
 void FlashWork::addWrite(uint32_t offset, uint32_t length) {
   pages += unitsTouched(offset, length, kPage);
   sectors += unitsTouched(offset, length, kSector);

@@ -60,7 +60,7 @@ class SimNotify : public ::testing::Test {
 };
 
 TEST_F(SimNotify, RestartAnnouncesRemovalThenArrivalOnTimeWithoutPolling) {
-  build(50);
+  build(300);
   ASSERT_EQ(notes().start(kAll), platform::kErrorSuccess);
   const int fd = notes().readyDescriptor();
   ASSERT_GE(fd, 0);
@@ -125,12 +125,14 @@ TEST_F(SimNotify, UnplugAndPlugAnnounceAndMakeANewDevice) {
 }
 
 TEST_F(SimNotify, UnpluggedWhileRestartingComesBackOnlyWhenPluggedIn) {
-  build(0, false);
+  build(300, false);
   ASSERT_EQ(notes().start(platform::kInterfaceDisk), 0);
   ASSERT_EQ(sendRestart(*host_, host_->devicePath(0)), 0);
   host_->unplug(0);
-  (void)host_->storage().present();
   EXPECT_EQ(taken(), (std::vector<std::string>{"-disk 0"}));
+  // Its restart time passes while it is unplugged: nothing arrives.
+  EXPECT_FALSE(readable(notes().readyDescriptor(), 800));
+  EXPECT_EQ(host_->storage().presentOf(platform::kInterfaceDisk).size(), 1u);
   host_->plugIn(0);
   EXPECT_EQ(taken(), (std::vector<std::string>{"+disk 0"}));
 }

@@ -17,7 +17,8 @@ using std::chrono::microseconds;
 
 namespace {
 
-sim::TimingModel realistic() {
+// Round figures, so the expected times can be worked out by hand.
+sim::TimingModel roundFigures() {
   sim::TimingModel t;
   t.commandLatencyUs = 300;
   t.usb2BytesPerSecond = 32000000;
@@ -28,7 +29,7 @@ sim::TimingModel realistic() {
 }
 
 TEST(TimingModel, CommandTimeAddsLatencyBusAndFlashWork) {
-  const sim::TimingModel t = realistic();
+  const sim::TimingModel t = roundFigures();
   const struct {
     const char* what;
     uint32_t bytes;
@@ -53,7 +54,7 @@ TEST(TimingModel, CommandTimeAddsLatencyBusAndFlashWork) {
 
 TEST(TimingModel, BridgeChargesFlashWritesAndItsLinkSpeed) {
   sim::BridgeConfig config;
-  config.timing = realistic();
+  config.timing = roundFigures();
   sim::Bridge bridge(config);
   EXPECT_EQ(bridge.lastCommandTime(), microseconds(0));
   ASSERT_EQ(writeMemory(bridge, protocol::kFlashWindow + 0x20000, pattern(8192, 1)).status, sim::kStatusGood);
@@ -80,7 +81,7 @@ TEST(TimingModel, BenchFileSetsEveryBridgesModel) {
   std::string error;
   auto host = platform::createSimHost(benchFileOptions(path), &error);
   ASSERT_TRUE(host) << error;
-  sim::TimingModel expected = realistic();
+  sim::TimingModel expected = roundFigures();
   expected.restartMs = 60000;
   EXPECT_TRUE(host->bridge(0).config().timing == expected);
   // The restart time keeps a restarted bridge away.
@@ -100,11 +101,8 @@ TEST(TimingModel, DemoBenchLoadsWithARealisticModel) {
   auto host = platform::createSimHost(benchFileOptions(BATCHLINE_SOURCE_DIR "/scripts/benches/demo.json"), &error);
   ASSERT_TRUE(host) << error;
   EXPECT_GE(host->bridgeCount(), 6u);
-  const sim::TimingModel& t = host->bridge(0).config().timing;
-  EXPECT_GT(t.commandLatencyUs, 0u);
-  EXPECT_GT(t.usb3BytesPerSecond, t.usb2BytesPerSecond);
-  EXPECT_GT(t.sectorEraseUs, t.pageProgramUs);
-  EXPECT_GT(t.restartMs, 0u);
+  // The figures the benchmarks use too.
+  EXPECT_TRUE(host->bridge(0).config().timing == sim::realisticTiming());
 }
 
 }  // namespace

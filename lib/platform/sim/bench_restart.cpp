@@ -15,6 +15,7 @@ void takeOffIfRestarting(BenchSlot& slot) {
 void bringBackReturned(Bench& bench) {
   const auto now = std::chrono::steady_clock::now();
   for (const auto& slot : bench) {
+    if (!slot->away) continue;
     bool wantsNewNumber = false;
     {
       std::lock_guard<std::mutex> lock(slot->mutex);

@@ -3,6 +3,7 @@
 // appears as, and the medium in its drive.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,8 @@ struct BenchSlot {
             std::string volumeDir);
 
   sim::Bridge bridge;
-  mutable std::mutex mutex;
+  mutable std::mutex mutex;   // the slot's state and its bridge
+  std::mutex commandMutex;    // held for a whole command, its time included
   BenchListener* listener = nullptr;  // set once, before the bench is used
   const std::string key;
   const std::string volumeDir;
@@ -52,7 +54,7 @@ struct BenchSlot {
   // when its configuration says it never returns); an unplugged one until
   // it is plugged in again. Each return is a new device: handles opened
   // before it fail.
-  bool away = false;
+  std::atomic<bool> away{false};  // also read without the mutex, to pass present slots by
   bool unplugged = false;
   std::chrono::steady_clock::time_point returnsAt;
   uint32_t generation = 0;

@@ -110,15 +110,23 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
       (reinterpret_cast<uintptr_t>(data) & slot->bridge.config().alignmentMask))
     return kErrorInvalidParameter;
 
-  std::lock_guard<std::mutex> lock(slot->mutex);
-  if (!slot->present()) return kErrorDeviceNotConnected;
-  const sim::Reply reply =
-      slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength, unit);
-  // The command's time passes with only this bridge locked, so bridges
-  // work in parallel as they do on their own USB links.
-  const auto busy = slot->bridge.lastCommandTime();
+  // One command at a time per bridge. Its time passes holding only this
+  // bridge's command lock, so bridges work in parallel as on their own USB
+  // links and the bench's state stays readable meanwhile.
+  std::lock_guard<std::mutex> command(slot->commandMutex);
+  sim::Reply reply;
+  std::chrono::microseconds busy{0};
+  {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (!slot->present()) return kErrorDeviceNotConnected;
+    reply = slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength, unit);
+    busy = slot->bridge.lastCommandTime();
+  }
   if (busy.count() > 0) std::this_thread::sleep_for(busy);
-  takeOffIfRestarting(*slot);
+  {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    takeOffIfRestarting(*slot);
+  }
   if (reply.transportError != 0) return reply.transportError;
   spt.scsiStatus = reply.status;
   std::copy(reply.sense.begin(), reply.sense.end(), spt.sense);

@@ -19,6 +19,10 @@ struct TimingModel {
 
 bool operator==(const TimingModel& a, const TimingModel& b);
 
+// Figures of real hardware (sources in docs/bench.md), as the demo bench
+// and the benchmarks use them.
+TimingModel realisticTiming();
+
 // Flash work one command did: pages programmed and sectors erased first.
 struct FlashWork {
   uint64_t pages = 0;
