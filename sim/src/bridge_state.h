@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/bridge_config.h"
+#include "sim/drive_medium.h"
 #include "sim/efuse.h"
 #include "sim/firmware_boot.h"
 #include "sim/opal_drive.h"
@@ -30,6 +31,7 @@ struct BridgeState {
   bool restartRequested = false;  // the restart command arrived; the host takes it
   uint8_t hwDma = 1;          // hardware DMA enable flag
   OpalDrive opal;             // the drive behind the bridge
+  DriveMedium medium;         // that drive's blocks
 };
 
 // Base of the miscellaneous register block for a product revision.
