@@ -5,23 +5,11 @@
 
 #include "handler_table.h"
 #include "protocol/be.h"
+#include "protocol/scsi_opcodes.h"
 
 namespace sim {
 namespace {
 
-constexpr uint8_t kOpStartStopUnit = 0x1B;
-constexpr uint8_t kOpPreventAllow = 0x1E;
-constexpr uint8_t kOpModeSense6 = 0x1A;
-constexpr uint8_t kOpReadCapacity10 = 0x25;
-constexpr uint8_t kOpRead10 = 0x28;
-constexpr uint8_t kOpWrite10 = 0x2A;
-constexpr uint8_t kOpVerify10 = 0x2F;
-constexpr uint8_t kOpSynchronizeCache10 = 0x35;
-constexpr uint8_t kOpModeSense10 = 0x5A;
-constexpr uint8_t kOpRead16 = 0x88;
-constexpr uint8_t kOpWrite16 = 0x8A;
-constexpr uint8_t kOpServiceActionIn16 = 0x9E;
-constexpr uint8_t kServiceReadCapacity16 = 0x10;
 
 constexpr uint8_t kAscLbaOutOfRange = 0x21;
 constexpr uint8_t kPageCaching = 0x08;
@@ -52,7 +40,7 @@ Reply readCapacity10(BridgeState& state, const Command& c) {
 }
 
 Reply serviceActionIn16(BridgeState& state, const Command& c) {
-  if (c.cdbLength < 16 || (c.cdb[1] & 0x1F) != kServiceReadCapacity16) return invalidField();
+  if (c.cdbLength < 16 || (c.cdb[1] & 0x1F) != scsi::kServiceReadCapacity16) return invalidField();
   uint8_t d[32] = {};
   be::put64(d, state.medium.blockCount() - 1);
   be::put32(d + 8, state.medium.blockSize());
@@ -126,18 +114,18 @@ Reply modeSense10(BridgeState&, const Command& c) {
 }  // namespace
 
 void addBlockHandlers(HandlerTable& table) {
-  table.addStandard(kOpStartStopUnit, acknowledge);
-  table.addStandard(kOpPreventAllow, acknowledge);
-  table.addStandard(kOpVerify10, acknowledge);
-  table.addStandard(kOpSynchronizeCache10, acknowledge);
-  table.addStandard(kOpReadCapacity10, readCapacity10);
-  table.addStandard(kOpServiceActionIn16, serviceActionIn16);
-  table.addStandard(kOpRead10, read10);
-  table.addStandard(kOpWrite10, write10);
-  table.addStandard(kOpRead16, read16);
-  table.addStandard(kOpWrite16, write16);
-  table.addStandard(kOpModeSense6, modeSense6);
-  table.addStandard(kOpModeSense10, modeSense10);
+  table.addStandard(scsi::kOpStartStopUnit, acknowledge);
+  table.addStandard(scsi::kOpPreventAllow, acknowledge);
+  table.addStandard(scsi::kOpVerify10, acknowledge);
+  table.addStandard(scsi::kOpSynchronizeCache10, acknowledge);
+  table.addStandard(scsi::kOpReadCapacity10, readCapacity10);
+  table.addStandard(scsi::kOpServiceActionIn16, serviceActionIn16);
+  table.addStandard(scsi::kOpRead10, read10);
+  table.addStandard(scsi::kOpWrite10, write10);
+  table.addStandard(scsi::kOpRead16, read16);
+  table.addStandard(scsi::kOpWrite16, write16);
+  table.addStandard(scsi::kOpModeSense6, modeSense6);
+  table.addStandard(scsi::kOpModeSense10, modeSense10);
 }
 
 }  // namespace sim

@@ -3,19 +3,12 @@
 #include <algorithm>
 
 #include "protocol/be.h"
+#include "protocol/scsi_opcodes.h"
 #include "protocol/vendor_protocol.h"
 
 namespace gadget {
 namespace {
 
-constexpr uint8_t kOpTestUnitReady = 0x00;
-constexpr uint8_t kOpInquiry = 0x12;
-constexpr uint8_t kOpModeSense6 = 0x1A;
-constexpr uint8_t kOpStartStopUnit = 0x1B;
-constexpr uint8_t kOpPreventAllow = 0x1E;
-constexpr uint8_t kOpReadCapacity10 = 0x25;
-constexpr uint8_t kOpRead10 = 0x28;
-constexpr uint8_t kOpModeSense10 = 0x5A;
 constexpr uint8_t kPeripheralCdrom = 0x05;
 constexpr uint8_t kAscLbaOutOfRange = 0x21;
 constexpr uint8_t kMediumCdrom = 0x05;  // "write-protected medium" bit set below
@@ -48,25 +41,25 @@ sim::Reply CdromUnit::execute(const uint8_t* cdb, uint32_t cdbLength, sim::Direc
     return bridge_.execute(cdb, cdbLength, direction, data, length);
   }
   switch (cdb[0]) {
-    case kOpTestUnitReady:
-    case kOpStartStopUnit:
-    case kOpPreventAllow:
+    case scsi::kOpTestUnitReady:
+    case scsi::kOpStartStopUnit:
+    case scsi::kOpPreventAllow:
       return {};
-    case kOpInquiry:
+    case scsi::kOpInquiry:
       return cdbLength < 6 ? check(sim::kAscInvalidFieldInCdb) : inquiry(cdb, data, length);
-    case kOpReadCapacity10: {
+    case scsi::kOpReadCapacity10: {
       uint8_t d[8];
       be::put32(d, uint32_t(image_.size() / kBlockSize - 1));
       be::put32(d + 4, kBlockSize);
       return copyOut(d, sizeof d, data, length);
     }
-    case kOpRead10:
+    case scsi::kOpRead10:
       return cdbLength < 10 ? check(sim::kAscInvalidFieldInCdb) : read10(cdb, data, length);
-    case kOpModeSense6: {
+    case scsi::kOpModeSense6: {
       const uint8_t d[4] = {3, kMediumCdrom, 0x80, 0};
       return copyOut(d, sizeof d, data, std::min<uint32_t>(length, cdb[4]));
     }
-    case kOpModeSense10: {
+    case scsi::kOpModeSense10: {
       const uint8_t d[8] = {0, 6, kMediumCdrom, 0x80, 0, 0, 0, 0};
       return copyOut(d, sizeof d, data, length);
     }

@@ -1,23 +1,13 @@
 #include "data_phase.h"
 
 #include "protocol/be.h"
+#include "protocol/scsi_opcodes.h"
 #include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
 
 namespace gadget {
 namespace {
 
-constexpr uint8_t kOpRequestSense = 0x03;
-constexpr uint8_t kOpInquiry = 0x12;
-constexpr uint8_t kOpModeSense6 = 0x1A;
-constexpr uint8_t kOpReadCapacity10 = 0x25;
-constexpr uint8_t kOpRead10 = 0x28;
-constexpr uint8_t kOpWrite10 = 0x2A;
-constexpr uint8_t kOpReadToc = 0x43;
-constexpr uint8_t kOpModeSense10 = 0x5A;
-constexpr uint8_t kOpRead16 = 0x88;
-constexpr uint8_t kOpWrite16 = 0x8A;
-constexpr uint8_t kOpServiceActionIn16 = 0x9E;
 // The vendor opcodes beside read (E2) and write (E3) keep their directions.
 constexpr uint8_t kOpVendorIn2 = 0xE4;
 constexpr uint8_t kOpVendorOut2 = 0xE5;
@@ -34,33 +24,33 @@ DataPhase out(uint64_t length) {
 DataPhase expectedDataPhase(const uint8_t* cdb, uint32_t cdbLength, uint32_t blockSize) {
   const auto need = [&](uint32_t n) { return cdbLength >= n; };
   switch (cdb[0]) {
-    case kOpRequestSense:
-    case kOpModeSense6:
+    case scsi::kOpRequestSense:
+    case scsi::kOpModeSense6:
       if (need(6)) return in(cdb[4]);
       break;
-    case kOpInquiry:
+    case scsi::kOpInquiry:
       if (need(6)) return in(be::get16(cdb + 3));
       break;
-    case kOpReadCapacity10:
+    case scsi::kOpReadCapacity10:
       if (need(10)) return in(8);
       break;
-    case kOpModeSense10:
-    case kOpReadToc:
+    case scsi::kOpModeSense10:
+    case scsi::kOpReadToc:
       if (need(10)) return in(be::get16(cdb + 7));
       break;
-    case kOpServiceActionIn16:
+    case scsi::kOpServiceActionIn16:
       if (need(16)) return in(be::get32(cdb + 10));
       break;
-    case kOpRead10:
+    case scsi::kOpRead10:
       if (need(10)) return in(uint64_t(be::get16(cdb + 7)) * blockSize);
       break;
-    case kOpWrite10:
+    case scsi::kOpWrite10:
       if (need(10)) return out(uint64_t(be::get16(cdb + 7)) * blockSize);
       break;
-    case kOpRead16:
+    case scsi::kOpRead16:
       if (need(16)) return in(uint64_t(be::get32(cdb + 10)) * blockSize);
       break;
-    case kOpWrite16:
+    case scsi::kOpWrite16:
       if (need(16)) return out(uint64_t(be::get32(cdb + 10)) * blockSize);
       break;
     case protocol::kOpRead:

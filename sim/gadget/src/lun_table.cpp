@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "data_phase.h"
+#include "protocol/scsi_opcodes.h"
 
 namespace gadget {
 namespace {
 
-constexpr uint8_t kOpRequestSense = 0x03;
-constexpr uint8_t kOpInquiry = 0x12;
 constexpr uint8_t kSenseNoSense = 0x00;
 constexpr uint8_t kAscLunNotSupported = 0x25;
 constexpr uint32_t kDefaultBlockSize = 512;
@@ -35,7 +34,7 @@ CswStatus LunTable::execute(uint8_t lun, const uint8_t* cdb, uint32_t cdbLength,
                             uint32_t length) {
   if (lun >= slots_.size()) return missingUnit(cdb, data, length);
   Slot& slot = slots_[lun];
-  if (cdb[0] == kOpRequestSense) {
+  if (cdb[0] == scsi::kOpRequestSense) {
     const sim::Sense sense = slot.sense.value_or(sim::makeSense(kSenseNoSense, 0, 0));
     slot.sense.reset();
     return requestSense(sense, data, length);
@@ -63,8 +62,8 @@ CswStatus LunTable::requestSense(const sim::Sense& sense, uint8_t* data, uint32_
 // tells why everything else failed.
 CswStatus LunTable::missingUnit(const uint8_t* cdb, uint8_t* data, uint32_t length) {
   const sim::Sense sense = sim::makeSense(sim::kSenseIllegalRequest, kAscLunNotSupported, 0);
-  if (cdb[0] == kOpRequestSense) return requestSense(sense, data, length);
-  if (cdb[0] == kOpInquiry && length > 0) {
+  if (cdb[0] == scsi::kOpRequestSense) return requestSense(sense, data, length);
+  if (cdb[0] == scsi::kOpInquiry && length > 0) {
     std::fill(data, data + length, 0);
     data[0] = 0x7F;
     return kCswPassed;
