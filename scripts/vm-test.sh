@@ -146,7 +146,7 @@ log=$work/guest.log
 qemu=(qemu-system-x86_64 -machine q35 -accel tcg -cpu max -smp 1 -m 1024
   -display none -monitor none -serial stdio -no-reboot
   -kernel "$kernel" -initrd "$initrd"
-  -append "console=ttyS0 panic=-1 rdinit=/init vmtest_timeout=$guest_timeout"
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init vmtest_timeout=$guest_timeout"
   -drive if=none,id=sata,file="$work/sata.img",format=raw
   -device ide-hd,drive=sata,bus=ide.0
   -device qemu-xhci,id=xhci

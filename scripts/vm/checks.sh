@@ -140,40 +140,61 @@ bridge_sg() {
     case "$p" in *dummy_hcd.$1/*) [ "${p##*:}" = 0 ] && [ "$(cat $s/device/type)" = 0 ] && { echo ${s##*/sg}; return; } ;; esac
   done
 }
-# Vendor commands the kernel dispatched to one H:C:T:L while SCSI
-# command logging was on.
-vendor_cdbs() { dmesg | grep "$1" | grep 'CDB:' | grep -ciE 'vendor specific|CDB: [^ ]*\(16\) e[23] '; }
-scsi_log() { [ -w /proc/sys/dev/scsi/logging_level ] && echo "$1" > /proc/sys/dev/scsi/logging_level; }
+# Every command the SCSI mid-layer hands to a host driver, from the
+# kernel's own trace point: proof of what reached a device, whoever sent it.
+tracing=/sys/kernel/tracing
+start_tracing() {
+  mount -t tracefs nodev $tracing 2>/dev/null
+  echo 8192 > $tracing/buffer_size_kb 2>/dev/null
+  echo 1 > $tracing/events/scsi/scsi_dispatch_cmd_start/enable 2>/dev/null \
+    && ok "kernel trace of dispatched SCSI commands on" || bad "kernel trace of dispatched SCSI commands on"
+}
+# Vendor commands (opcode E2/E3) the kernel dispatched to one H:C:T:L.
+vendor_cdbs() {
+  set -- $(echo "$1" | tr ':' ' ')
+  grep "host_no=$1 channel=$2 id=$3 lun=$4 " $tracing/trace 2>/dev/null | grep -c 'raw=e[23] '
+}
+check_no_vendor_commands() {
+  for n in $sata_sgs $bot_sgs; do
+    h=$(hctl $n)
+    c=$(vendor_cdbs "$h")
+    [ "$c" -eq 0 ] && ok "$1: kernel dispatched no vendor command to $h (sg$n)" \
+      || { bad "$1: kernel dispatched no vendor command to $h (sg$n), saw $c"
+           set -- $(echo "$h" | tr ':' ' ')
+           grep "host_no=$1 channel=$2 id=$3 lun=$4 " $tracing/trace | grep 'raw=e[23] ' | head -3; }
+  done
+}
 
 section "list and the disks that are not bridges"
-dmesg -c >/dev/null
-scsi_log 1024  # mid-layer queueing: every CDB with its device
+start_tracing
 cli --trace list
 list_rc=$rc
 cp /tmp/out /tmp/list.out
+check_no_vendor_commands "list"
+echo "kernel's trace of dispatched commands during list (first lines):"
+grep -o 'host_no=.*' $tracing/trace 2>/dev/null | sed 's/data_sgl.*cmnd=/cmnd=/' | head -12
+echo > $tracing/trace
 for n in $sata_sgs $bot_sgs; do
   cli --trace --device "$(disk_path $n)" identify
   [ "$rc" -ne 0 ] && ok "identify on non-bridge sg$n fails" || bad "identify on non-bridge sg$n fails"
   [ "$(grep -c '^VND ' /tmp/err)" -eq 0 ] && ok "no vendor command sent to sg$n with --device" \
     || bad "no vendor command sent to sg$n with --device"
 done
-scsi_log 0
 [ "$list_rc" -eq 0 ] && ok "list runs" || bad "list runs (exit $list_rc)"
 for n in $(bridge_sg 0) $(bridge_sg 1); do
   grep -qF "PHYSICALDRIVE$n" /tmp/list.out && ok "list shows gadget bridge sg$n" || bad "list shows gadget bridge sg$n"
-  grep -F "PHYSICALDRIVE$n" /tmp/list.out | grep -q "KX5530" && ok "list names the model for sg$n" \
-    || bad "list names the model for sg$n"
+  grep -F "PHYSICALDRIVE$n" /tmp/list.out | grep -q "KX5530B" && ok "list names the chip model KX5530B for sg$n" \
+    || bad "list names the chip model KX5530B for sg$n"
 done
 for n in $sata_sgs $bot_sgs; do
   grep -qE "(PHYSICALDRIVE|CDROM)$n([^0-9]|\$)" /tmp/list.out && bad "list leaves out non-bridge sg$n" \
     || ok "list leaves out non-bridge sg$n"
-  h=$(hctl $n)
-  c=$(vendor_cdbs "$h")
-  [ "$c" -eq 0 ] && ok "kernel dispatched no vendor command to $h (sg$n)" \
-    || { bad "kernel dispatched no vendor command to $h (sg$n): $c seen"; dmesg | grep "$h" | grep CDB: | head -5; }
 done
-echo "kernel's command log (first lines):"
-dmesg | grep 'CDB:' | head -12
+check_no_vendor_commands "identify --device"
+echo > $tracing/trace
+if "$CLI" --help 2>&1 | grep -q -- '--tree'; then
+  cli list --tree
+fi
 
 b0=$(bridge_sg 0)
 section "identify, configuration page, firmware on bridge0 (sg$b0)"
@@ -221,4 +242,23 @@ if [ -n "$b0new" ]; then
 else
   bad "bridge0 came back"
 fi
+check_no_vendor_commands "boot and its wait for the bridge"
+
+if "$CLI" --help 2>&1 | grep -q '^  watch'; then
+  section "watch: unplug and plug bridge1"
+  timeout 40 "$CLI" watch >/tmp/watch.out 2>&1 &
+  watcher=$!
+  sleep 3
+  echo "" > /sys/kernel/config/usb_gadget/bridge1/UDC
+  sleep 3
+  echo "$(ls /sys/class/udc | sed -n 2p)" > /sys/kernel/config/usb_gadget/bridge1/UDC
+  sleep 8
+  kill $watcher 2>/dev/null
+  sed 's/^/  | /' /tmp/watch.out
+  [ "$(grep -c . /tmp/watch.out)" -ge 2 ] && ok "watch reports the unplug and the plug" \
+    || bad "watch reports the unplug and the plug"
+fi
+
+section "kernel messages about the gadget buses"
+dmesg | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:' | tail -25
 finish
