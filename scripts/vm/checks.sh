@@ -155,13 +155,17 @@ vendor_cdbs() {
   grep "host_no=$1 channel=$2 id=$3 lun=$4 " $tracing/trace 2>/dev/null | grep -c 'raw=e[23] '
 }
 check_no_vendor_commands() {
+  what=$1
   for n in $sata_sgs $bot_sgs; do
     h=$(hctl $n)
     c=$(vendor_cdbs "$h")
-    [ "$c" -eq 0 ] && ok "$1: kernel dispatched no vendor command to $h (sg$n)" \
-      || { bad "$1: kernel dispatched no vendor command to $h (sg$n), saw $c"
-           set -- $(echo "$h" | tr ':' ' ')
-           grep "host_no=$1 channel=$2 id=$3 lun=$4 " $tracing/trace | grep 'raw=e[23] ' | head -3; }
+    if [ "$c" -eq 0 ]; then
+      ok "$what: kernel dispatched no vendor command to $h (sg$n)"
+    else
+      bad "$what: kernel dispatched no vendor command to $h (sg$n), saw $c"
+      set -- $(echo "$h" | tr ':' ' ')
+      grep "host_no=$1 channel=$2 id=$3 lun=$4 " $tracing/trace | grep 'raw=e[23] ' | head -3
+    fi
   done
 }
 
@@ -260,5 +264,5 @@ if "$CLI" --help 2>&1 | grep -q '^  watch'; then
 fi
 
 section "kernel messages about the gadget buses"
-dmesg | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:' | tail -25
+dmesg -s 1048576 | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:|reset' | tail -30
 finish
