@@ -116,9 +116,11 @@ show_usb() {
 show_sg() {
   for s in /sys/class/scsi_generic/sg*; do
     d=$s/device
-    printf "%-4s %s type %s  '%s' '%s' '%s'  block: %s  via %s\n" "${s##*/}" "$(basename "$(readlink -f $d)")" \
-      "$(cat $d/type)" "$(cat $d/vendor)" "$(cat $d/model)" "$(cat $d/rev)" "$(ls $d/block 2>/dev/null)" \
-      "$(readlink -f $d | sed 's|/host[0-9]*/.*||; s|/sys/devices/||')"
+    b=$(ls $d/block 2>/dev/null)
+    printf "%-4s %s type %s  '%s' '%s' '%s'  block: %s (dma_alignment %s)  via %s\n" "${s##*/}" \
+      "$(basename "$(readlink -f $d)")" "$(cat $d/type)" "$(cat $d/vendor)" "$(cat $d/model)" "$(cat $d/rev)" \
+      "$b" "$(cat $d/block/$b/queue/dma_alignment 2>/dev/null || echo none)" \
+      "$(readlink -f $d | sed 's|/sys/devices/||')"
   done
 }
 section "what the kernel sees: USB devices (lsusb from sysfs)"
