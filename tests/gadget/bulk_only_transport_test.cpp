@@ -156,6 +156,18 @@ TEST_F(BulkOnly, VendorCommandsReachTheBridge) {
   EXPECT_EQ(gadgettest::le32(w.dataIn.data()), bridge.config().jedecId);
 }
 
+// A register write (E3, code 23) carries its data out; a register read
+// (E2, code A2) brings it back: scratch register 14 of a "2.02" bridge.
+TEST_F(BulkOnly, VendorDataOutReachesTheBridge) {
+  const std::vector<uint8_t> write = {0xE3, 0, 0, 0, 0x23, 0, 0, 0, 0xF8, 0, 0x70, 0xB3, 4, 0, 0, 0};
+  const std::vector<uint8_t> read = {0xE2, 0, 0, 0, 0xA2, 0, 0, 0, 0xF8, 0, 0x70, 0xB3, 4, 0, 0, 0};
+  Wire w = send({cbw(1, 4, false, 0, write), {0x78, 0x56, 0x34, 0x12}});
+  EXPECT_EQ(w.events, std::vector<std::string>{"csw"});
+  EXPECT_EQ(w.csw.status, 0);
+  w = send({cbw(2, 4, true, 0, read)});
+  EXPECT_EQ(w.dataIn, (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}));
+}
+
 TEST_F(BulkOnly, DriverFaultInTheBridgeIsAPhaseError) {
   sim::FaultSpec fault;
   fault.kind = sim::FaultSpec::Kind::DriverError;
