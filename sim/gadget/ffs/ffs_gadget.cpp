@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,9 @@ constexpr uint8_t kRequestMassStorageReset = 0xFF;
 constexpr uint32_t kPacket = 512;
 
 std::atomic<bool> gStopping{false};
+// Set by the control thread, taken by the bulk thread. A global, not a
+// member: the wake-up thread that repeats the signal may outlive the gadget.
+std::atomic<bool> gResetPending{false};
 pthread_t gBulkThread;
 std::atomic<bool> gBulkThreadRunning{false};
 pthread_t gControlThread;
@@ -178,11 +182,11 @@ void FfsGadget::controlLoop() {
 
 void FfsGadget::requestReset(const char* why) {
   log(std::string("transport reset: ") + why);
-  resetPending_ = true;
+  gResetPending = true;
   // Repeat the wake-up until the bulk thread has seen it: the first one
   // may arrive just before it blocks.
-  std::thread([this] {
-    for (int i = 0; i < 100 && resetPending_ && !gStopping; ++i) {
+  std::thread([] {
+    for (int i = 0; i < 100 && gResetPending && !gStopping; ++i) {
       wakeBulkThread();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -191,7 +195,7 @@ void FfsGadget::requestReset(const char* why) {
 
 void FfsGadget::bulkLoop() {
   while (!gStopping) {
-    if (resetPending_.exchange(false)) transport_.reset();
+    if (gResetPending.exchange(false)) transport_.reset();
     if (!bulkStep()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }

@@ -7,7 +7,6 @@
 // bridge and connects again.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -51,7 +50,6 @@ class FfsGadget {
   int ep0_ = -1;
   int in_ = -1;
   int out_ = -1;
-  std::atomic<bool> resetPending_{false};
 };
 
 }  // namespace gadget
