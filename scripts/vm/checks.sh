@@ -266,5 +266,5 @@ if "$CLI" --help 2>&1 | grep -q '^  watch'; then
 fi
 
 section "kernel messages about the gadget buses"
-timeout 3 cat /dev/kmsg | cut -d';' -f2- | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:|reset' | tail -30
+(timeout 3 cat /dev/kmsg 2>/dev/null) 2>/dev/null | cut -d';' -f2- | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:|reset' | tail -30
 finish
