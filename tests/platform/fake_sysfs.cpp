@@ -31,7 +31,9 @@ fs::path FakeSysfs::deviceDir(const std::string& hctl) const {
 void FakeSysfs::addScsiDevice(const std::string& parent, const std::string& hctl, int scsiType,
                               uint32_t sgIndex, const std::string& blockName,
                               std::optional<uint32_t> dmaAlignment) {
-  const fs::path device = root_ / "devices" / parent / ("host" + hctl.substr(0, hctl.find(':'))) / hctl;
+  // As the kernel lays it out: .../hostH/targetH:C:T/H:C:T:L.
+  const fs::path device = root_ / "devices" / parent / ("host" + hctl.substr(0, hctl.find(':'))) /
+                          ("target" + hctl.substr(0, hctl.rfind(':'))) / hctl;
   writeFile(device / "type", std::to_string(scsiType) + "\n");
   const std::string sgName = "sg" + std::to_string(sgIndex);
   const fs::path sgDir = device / "scsi_generic" / sgName;
