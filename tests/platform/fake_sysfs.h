@@ -32,9 +32,10 @@ class FakeSysfs {
   void linkBlockDevice(unsigned major, unsigned minor, const std::string& hctl);
   // A stray entry in class/scsi_generic that is not a generic node.
   void addStrayClassEntry(const std::string& name);
+  // The folder of SCSI device `hctl` as the kernel lays it out.
+  std::filesystem::path deviceDir(const std::string& hctl) const;
 
  private:
-  std::filesystem::path deviceDir(const std::string& hctl) const;
 
   TempDir temp_;
   std::filesystem::path root_;

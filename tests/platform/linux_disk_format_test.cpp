@@ -36,7 +36,7 @@ class LinuxDiskFormatTest : public ::testing::Test {
  protected:
   LinuxDiskFormatTest() {
     sysfs_.addScsiDevice(kBridgeUsb, "6:0:0:0", kScsiTypeDisk, 3, "sdb");
-    block_ = fs::path(sysfs_.root()) / "devices" / kBridgeUsb / "host6" / "6:0:0:0" / "block" / "sdb";
+    block_ = sysfs_.deviceDir("6:0:0:0") / "block" / "sdb";
     writeText((block_ / "dev").string(), "8:16\n");
     addPartition("sdb1", "8:17");
     system_.paths.sys = sysfs_.root();
