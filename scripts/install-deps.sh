@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Batchline builds and tests with.
+# Installs the Debian 12 packages Batchline builds and tests with, the font
+# substitutions of the window's style, and this station's UI lock phrases.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
-  qtbase5-dev qtbase5-dev-tools \
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev \
   libboost-dev zlib1g-dev libssl-dev libudev-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev >/dev/null
+  clang libclang-rt-14-dev \
+  fdisk exfatprogs ntfs-3g dosfstools \
+  fontconfig fonts-liberation fonts-crosextra-carlito fonts-inconsolata \
+  xvfb xauth imagemagick >/dev/null
+# The style names Windows fonts; fontconfig maps them to free fonts.
+$SUDO install -m 0644 app/resources/fonts/60-batchline-fonts.conf /etc/fonts/conf.d/
+fc-cache >/dev/null 2>&1 || true
+bash scripts/install-lock-phrases.sh
+# Optional: udisks2 mounts formatted volumes where the desktop expects them;
+# without it the program mounts them below a folder of its own.

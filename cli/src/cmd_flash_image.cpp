@@ -2,12 +2,13 @@
 #include <ostream>
 
 #include "args.h"
+#include "boot_restart.h"
 #include "bridge/fw_version_text.h"
 #include "bridge/spti_usb.h"
 #include "bridge/sptiupdate.h"
 #include "bridge/sptiupdate_p.h"
 #include "command.h"
-#include "image_fit.h"
+#include "bridge/image_fit.h"
 #include "progress_line.h"
 
 namespace cli {
@@ -16,8 +17,12 @@ namespace {
 int runFlashImage(CliContext& ctx) {
   ParsedArgs args;
   std::string error;
-  if (!parseArgs(ctx.args(), {}, {}, &args, &error)) return ctx.usage(error);
+  if (!parseArgs(ctx.args(), {"--timeout"}, {"--boot"}, &args, &error)) return ctx.usage(error);
   if (args.positional.size() != 1) return ctx.usage("flash-image takes one FILE");
+  uint64_t timeout = 30;
+  if (args.has("--timeout") && !args.has("--boot")) return ctx.usage("--timeout goes with --boot");
+  if (args.has("--timeout") && !parseNumber(args.option("--timeout"), 3600, "--timeout", &timeout, &error))
+    return ctx.usage(error);
   const std::string& image = args.positional[0];
   dHandle& device = ctx.device();
 
@@ -39,13 +44,20 @@ int runFlashImage(CliContext& ctx) {
   (void)SptiUpdate_p::get_fw_ver_from_bin(image, &version);
   ctx.out() << "wrote " << image << " (" << bootModeName(target) << " image, version "
             << fwVersionText(version) << ")\n";
-  return kExitOk;
+  if (!args.has("--boot")) return kExitOk;
+  BootRequest request;
+  request.target = target;
+  request.image = image;
+  request.timeoutSeconds = timeout;
+  return restartIntoMode(ctx, request);
 }
 
-const CommandRegistrar kFlashImage{{"flash-image", "FILE",
+const CommandRegistrar kFlashImage{{"flash-image", "FILE [--boot [--timeout SECONDS]]",
                                     "Writes a firmware image into the flash (checked first: "
                                     "signature, CRC, regions, chip, flash size when the flash part is known), from its end to its start, "
-                                    "keeping the configuration page. Boot it with `boot`.",
+                                    "keeping the configuration page. With --boot the bridge then boots the "
+                                    "image's mode, restarts and is waited for through its arrival "
+                                    "announcement (default 30 s), as `boot` does.",
                                     CommandNeeds::Device, runFlashImage}};
 
 }  // namespace

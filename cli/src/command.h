@@ -28,6 +28,7 @@ struct GlobalOptions {
   std::string benchFile;
   std::string simStateDir;
   std::string device;  // empty: the first bridge
+  std::vector<std::string> devices;  // every --device given, in order (run takes several)
   bool trace = false;
 };
 

@@ -51,6 +51,12 @@ JsonObject& JsonObject::add(const std::string& key, const JsonArray& value) {
   return raw(key, value.text());
 }
 
+JsonArray& JsonArray::add(const JsonObject& value) {
+  if (!body_.empty()) body_ += ",";
+  body_ += value.text();
+  return *this;
+}
+
 JsonArray& JsonArray::add(int64_t value) {
   if (!body_.empty()) body_ += ",";
   body_ += std::to_string(value);

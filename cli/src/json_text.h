@@ -27,6 +27,7 @@ class JsonObject {
 class JsonArray {
  public:
   JsonArray& add(int64_t value);
+  JsonArray& add(const JsonObject& value);
   JsonArray& add(const std::string& value);
   std::string text() const { return "[" + body_ + "]"; }
 

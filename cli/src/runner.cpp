@@ -26,7 +26,8 @@ constexpr const char* kGlobalHelp =
     "  --sim-state DIR   keep the simulated bridges' state in DIR between runs (implies --sim)\n"
     "  --device PATH     the device to work on (default: the first bridge); commands that\n"
     "                    send vendor commands refuse a device that is not a bridge of\n"
-    "                    the family (by its INQUIRY product revision)\n"
+    "                    the family (by its INQUIRY product revision); run takes several\n"
+    "                    --device options (default: every bridge found)\n"
     "  --trace           print one line per pass-through request to stderr\n"
     "  --help            this text\n"
     "\n"
@@ -63,6 +64,7 @@ bool takeGlobalOptions(std::vector<std::string>& words, GlobalOptions* options, 
       options->sim = true;
     } else if (word == "--device") {
       if (!value(&options->device)) return false;
+      options->devices.push_back(options->device);
     } else {
       rest.push_back(word);
     }

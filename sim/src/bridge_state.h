@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/bridge_config.h"
+#include "sim/drive_medium.h"
 #include "sim/efuse.h"
 #include "sim/firmware_boot.h"
 #include "sim/opal_drive.h"
@@ -39,6 +40,7 @@ struct BridgeState {
   uint8_t hwDma = 1;          // hardware DMA enable flag
   OpalDrive opal;             // the drive behind the bridge
   FlashWork flashWork;        // what the command running now did to the flash
+  DriveMedium medium;         // that drive's blocks
 };
 
 // Base of the miscellaneous register block for a product revision.

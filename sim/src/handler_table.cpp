@@ -31,6 +31,7 @@ const HandlerTable& builtinHandlers() {
     addEfuseHandlers(t);
     addBootHandlers(t);
     addOpalHandlers(t);
+    addBlockHandlers(t);
     return t;
   }();
   return table;

@@ -41,5 +41,6 @@ void addFirmwareQueryHandlers(HandlerTable& table);
 void addEfuseHandlers(HandlerTable& table);
 void addBootHandlers(HandlerTable& table);
 void addOpalHandlers(HandlerTable& table);
+void addBlockHandlers(HandlerTable& table);
 
 }  // namespace sim

@@ -9,17 +9,6 @@
 
 namespace {
 
-TEST(CliDevice, ListShowsEveryBridgeOfTheDefaultBench) {
-  const CliRun run = runCli({"--sim", "list"});
-  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  const QStringList lines = run.outLines();
-  ASSERT_EQ(lines.size(), 4);
-  for (int i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(lines[i].startsWith(QString("\\\\.\\PHYSICALDRIVE%1\t").arg(i + 1))) << lines[i].toStdString();
-    EXPECT_EQ(lines[i].split('\t').size(), 4) << lines[i].toStdString();
-  }
-}
-
 // A bench whose first device is a plain disk (not of the family) before a
 // bridge: list shows the bridge only, the default device is the bridge,
 // and a vendor command is never sent to the disk.
@@ -30,7 +19,8 @@ TEST(CliDevice, VendorCommandsOnlyReachRecognisedBridges) {
       {"name": "bridge"}]})");
   CliRun run = runCli({"--bench", bench, "list"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_EQ(run.outLines(), QStringList{"\\\\.\\PHYSICALDRIVE2\tKX\tKX5530 Bridge\t2.02"});
+  EXPECT_TRUE(run.out.contains("\\\\.\\PHYSICALDRIVE2")) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains("\\\\.\\PHYSICALDRIVE1")) << run.out.toStdString();
 
   run = runCli({"--bench", bench, "--trace", "read-mem", "0x20000000", "4"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -181,7 +171,11 @@ TEST(CliDevice, BadInputGivesOneLineAndTheRightStatus) {
       {{"--sim", "frobnicate"}, 2, "frobnicate"},
       {{"--sim", "--device"}, 2, "--device"},
       {{"--sim", "read-mem", "0", "4", "--out"}, 2, "--out"},
-      {{"--sim", "list", "extra"}, 2, "list takes no arguments"},
+      {{"--sim", "list", "extra"}, 2, "list takes no positional arguments"},
+      {{"--sim", "list", "--flat"}, 2, "--flat"},
+      {{"--sim", "watch"}, 2, "--count N or --timeout S"},
+      {{"--sim", "query", "extra"}, 2, "query takes no positional arguments"},
+      {{"--sim", "flash-image", "x.bin", "--timeout", "3"}, 2, "--timeout goes with --boot"},
       // A folder or an endless file as FILE: one line, no crash, no hang.
       {{"--sim", "write-mem", "0x20000000", folder}, 1, "Is a directory"},
       {{"--sim", "conf-page", "write", folder}, 1, "Is a directory"},

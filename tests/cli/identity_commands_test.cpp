@@ -112,6 +112,16 @@ TEST_F(CliIdentity, PackRefusesBadOptions) {
   EXPECT_FALSE(QFile::exists(out));
 }
 
+// flash-image --boot writes the image, boots its mode and finds the bridge
+// again through its arrival announcement.
+TEST_F(CliIdentity, FlashImageBootBootsTheWrittenImage) {
+  const QString image = pack("boot.bin", 100000, {"--chip-code", "3", "--version", "2.3.4"});
+  const CliRun run = onBridge2({"flash-image", image, "--boot", "--timeout", "10"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.outLines().last(), kBridge2 + ": Flash");
+  EXPECT_EQ(json(onBridge2({"identify", "--json"}))["fw_version"].toString(), "2.3.4");
+}
+
 // Write a new normal image, boot it, and identify reports its version.
 TEST_F(CliIdentity, FlashBootIdentifyRoundTrip) {
   const QString image = pack("new.bin", 200000, {"--chip-code", "3", "--version", "5.6.7", "--date", "20260316"});

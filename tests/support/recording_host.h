@@ -31,6 +31,7 @@ class RecordingHost : public platform::Host {
   platform::UsbTree& usbTree() override;
   platform::DeviceNotifications& notifications() override;
   platform::RandomSource& random() override;
+  platform::DiskFormatter& diskFormat() override { return sim_->diskFormat(); }
 
   platform::SimHost& sim() { return *sim_; }
   int adapterQueries() const;

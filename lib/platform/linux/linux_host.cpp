@@ -1,6 +1,7 @@
 #include "platform/linux_host.h"
 
 #include "linux_device_io.h"
+#include "linux_disk_formatter.h"
 #include "linux_notifications.h"
 #include "linux_storage.h"
 #include "linux_usb_tree.h"
@@ -16,6 +17,7 @@ class LinuxHost : public Host {
   UsbTree& usbTree() override { return usbTree_; }
   DeviceNotifications& notifications() override { return notifications_; }
   RandomSource& random() override { return random_; }
+  DiskFormatter& diskFormat() override { return formatter_; }
 
  private:
   const linuxbackend::LinuxPaths paths_;
@@ -24,6 +26,7 @@ class LinuxHost : public Host {
   linuxbackend::LinuxUsbTree usbTree_;
   linuxbackend::LinuxDeviceNotifications notifications_;
   SystemRandomSource random_;
+  linuxbackend::LinuxDiskFormatter formatter_;
 };
 
 }  // namespace

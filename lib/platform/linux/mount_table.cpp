@@ -61,6 +61,7 @@ bool parseMountLine(const std::string& line, MountEntry* out) {
   entry.root = unescape(fields[3]);
   entry.mountPoint = unescape(fields[4]);
   entry.fileSystem = unescape(fields[separator + 1]);
+  entry.source = unescape(fields[separator + 2]);
   const std::string superOptions = separator + 3 < fields.size() ? fields[separator + 3] : "";
   entry.readOnly = hasOption(fields[5], "ro") || hasOption(superOptions, "ro");
   *out = std::move(entry);
@@ -76,6 +77,19 @@ std::vector<MountEntry> readMountTable(const std::string& file) {
     if (parseMountLine(line, &entry)) entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+std::vector<std::string> readSwaps(const std::string& file) {
+  std::vector<std::string> devices;
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string device;
+    if (fields >> device) devices.push_back(unescape(device));
+  }
+  return devices;
 }
 
 }  // namespace platform::linuxbackend

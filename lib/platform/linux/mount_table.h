@@ -14,6 +14,7 @@ struct MountEntry {
   std::string root;        // the folder of the file system that is mounted ("/": all of it)
   std::string mountPoint;  // escapes undone
   std::string fileSystem;  // "vfat", "exfat", "fuseblk", ...
+  std::string source;      // what was mounted, "/dev/sdb1"; escapes undone
   bool readOnly = false;   // the mount or the file system is read-only
 };
 
@@ -24,5 +25,9 @@ std::vector<MountEntry> readMountTable(const std::string& file);
 
 // One line of the table; false for a malformed one.
 bool parseMountLine(const std::string& line, MountEntry* out);
+
+// The device paths of the swap areas in use, from a /proc/swaps file;
+// an unreadable file gives nothing.
+std::vector<std::string> readSwaps(const std::string& file);
 
 }  // namespace platform::linuxbackend

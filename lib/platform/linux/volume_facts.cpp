@@ -36,20 +36,6 @@ std::string partitionStyle(const LinuxPaths& paths, const BlockDevices& blocks, 
   return partitionStyleName(property(own, "ID_PART_ENTRY_SCHEME"));
 }
 
-// The swap areas in use: the device paths of /proc/swaps.
-std::vector<std::string> swapDevices(const std::string& file) {
-  std::vector<std::string> devices;
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);  // the heading
-  while (in && std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string device;
-    if (fields >> device) devices.push_back(device);
-  }
-  return devices;
-}
-
 }  // namespace
 
 int32_t readVolumeFacts(const LinuxPaths& paths, const std::string& mountPoint, VolumeInfo* out) {
@@ -84,7 +70,7 @@ std::vector<MountedFileSystem> fileSystemsInUse(const LinuxPaths& paths, uint32_
   }
   std::vector<MountedFileSystem> found;
   const std::vector<MountEntry> mounts = readMountTable(paths.mountTable);
-  const std::vector<std::string> swaps = swapDevices(paths.swaps);
+  const std::vector<std::string> swaps = readSwaps(paths.swaps);
   for (const BlockDevice& device : devices) {
     const std::string node = paths.dev + "/" + device.name;
     for (const MountEntry& mount : mounts) {

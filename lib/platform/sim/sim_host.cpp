@@ -14,6 +14,7 @@
 #include "platform/win_error.h"
 #include "sim_device_io.h"
 #include "return_timer.h"
+#include "sim_disk_formatter.h"
 #include "sim_notifications.h"
 #include "sim_storage_interfaces.h"
 #include "sim_usb_tree.h"
@@ -61,6 +62,7 @@ class SimHostImpl final : public SimHost, private BenchListener {
   DeviceNotifications& notifications() override { return notifications_; }
   RandomSource& random() override { return random_; }
   void setRandomSourceFault(int32_t code) override { random_.fault = code; }
+  DiskFormatter& diskFormat() override { return formatter_; }
   size_t bridgeCount() const override { return bridgeCount_; }
   sim::Bridge& bridge(size_t index) override { return slot(index).bridge; }
 
@@ -225,6 +227,12 @@ class SimHostImpl final : public SimHost, private BenchListener {
   SimUsbTree usbTree_;
   SimNotifications notifications_;
   SimRandomSource random_;
+  SimDiskFormatter formatter_{*this, [this](size_t index) {
+                                 BenchSlot& s = slot(index);
+                                 std::lock_guard<std::mutex> lock(s.mutex);
+                                 notifications_.announceVolume(s, false);
+                                 notifications_.announceVolume(s, true);
+                               }};
   ReturnTimer returnTimer_{bench_};  // last: stopped before the bench goes
 };
 

@@ -9,6 +9,7 @@
 #include "platform/device_io.h"
 #include "platform/device_notifications.h"
 #include "platform/random_source.h"
+#include "platform/disk_format.h"
 #include "platform/storage_interfaces.h"
 #include "platform/usb_tree.h"
 
@@ -22,6 +23,7 @@ class Host {
   virtual UsbTree& usbTree() = 0;
   virtual DeviceNotifications& notifications() = 0;
   virtual RandomSource& random() = 0;
+  virtual DiskFormatter& diskFormat() = 0;
 };
 
 // Installs `host` as the process's host (replacing and destroying any

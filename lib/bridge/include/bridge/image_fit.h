@@ -7,8 +7,6 @@
 
 #include "bridge/dhandle.h"
 
-namespace cli {
-
 // The image's boot target (BOOT_FLASH or BOOT_GOLDEN) in *target, or false
 // with a one-line *error naming the file: unreadable, unknown magic, or not
 // for this bridge's chip (an unidentified chip accepts every image).
@@ -20,5 +18,3 @@ bool checkImageFitsBridge(dHandle& device, const std::string& image, int32_t* ta
 // identification through the flash part table; an unknown part (or an
 // identification the firmware does not give) is not checked.
 bool checkImageFitsFlash(dHandle& device, const std::string& image, std::string* error);
-
-}  // namespace cli

@@ -1,4 +1,4 @@
-#include "image_fit.h"
+#include "bridge/image_fit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +8,8 @@
 #include "bridge/spti_usb.h"
 #include "bridge/sptiupdate.h"
 #include "bridge/sptiupdate_p.h"
-#include "hex_dump.h"
+#include "bridge/text_format.h"
 
-namespace cli {
 namespace {
 
 bool readSignature(const std::string& image, FwSignature* sig, std::string* error) {
@@ -29,7 +28,7 @@ bool checkImageFitsBridge(dHandle& device, const std::string& image, int32_t* ta
   if (!readSignature(image, &sig, error)) return false;
   *target = fwsig_boot_target(sig);
   if (*target != BOOT_FLASH && *target != BOOT_GOLDEN) {
-    *error = image + ": unknown image magic " + hex32(sig.magic());
+    *error = image + ": unknown image magic " + textf("0x%08X", sig.magic());
     return false;
   }
   SptiUsb usb;
@@ -72,4 +71,3 @@ bool checkImageFitsFlash(dHandle& device, const std::string& image, std::string*
   return false;
 }
 
-}  // namespace cli

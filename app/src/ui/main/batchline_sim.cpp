@@ -1,0 +1,37 @@
+// `batchline-sim`: the operator's window on the simulated bench of bridges,
+// for training, demonstrations and trying a run before hardware arrives.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+
+#include "mainwindow.h"
+#include "platform/host.h"
+#include "platform/sim_host.h"
+#include "qtbridge/qt_log_output.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription("The Batchline window on a simulated bench of bridges.");
+  parser.addHelpOption();
+  const QCommandLineOption bench("bench", "Bench file (JSON) describing the bridges; default: four bridges of mixed models.", "FILE");
+  const QCommandLineOption state("sim-state", "Folder that keeps the bridges' state and volumes between runs.", "DIR");
+  parser.addOption(bench);
+  parser.addOption(state);
+  parser.process(app);
+
+  installQtLogOutput();
+  platform::SimHostOptions options;
+  options.benchFile = parser.value(bench).toStdString();
+  options.stateDir = parser.value(state).toStdString();
+  std::string error;
+  std::unique_ptr<platform::SimHost> host = platform::createSimHost(options, &error);
+  if (!host) {
+    std::fprintf(stderr, "batchline-sim: %s\n", error.c_str());
+    return 1;
+  }
+  platform::installHost(std::move(host));
+  MainWindow window(argc, argv);
+  window.show();
+  return app.exec();
+}

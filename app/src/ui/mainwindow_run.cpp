@@ -1,0 +1,113 @@
+// Starting a production run: the checks, the run data, and the run
+// controls that keep a second run or a search from starting meanwhile.
+#include <QFileInfo>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "bridge/log.h"
+#include "mainwindow.h"
+#include "qconfsettings.h"
+#include "qtbridge/enum_device.h"
+#include "ui_mainwindow.h"
+
+namespace {
+constexpr uint32_t kVolumeNotify = 4;
+
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+}  // namespace
+
+// The run controls are locked here, before the controller hears of the
+// run, so that a second F6 cannot start a run over the running one; and a
+// start is refused while the last run has not announced its end.
+void MainWindow::on_actionUpdate_triggered() {
+  if (runInProgress_ || Button_isLocked()) return;
+  QFwUpdateData fwdata;
+  if (!update_parameter_check()) return;
+  fwdata.settings = toolSettings.data;
+  fwdata.panel = confSettings->values();
+  runInProgress_ = true;
+  Button_setLock(true);
+  emit start_update(selectedDevices, fwdata);
+}
+
+bool MainWindow::update_parameter_check() {
+  if (selectedDevices.empty()) {
+    uiHelper.failureBox("No device to update_start.");
+    return false;
+  }
+  storeToolSettings();
+  const ToolSettingsData& stored = toolSettings.data;
+  if (ui->actionStep_Fwupdate->isChecked()) {
+    if (ui->bin_normal_comboBox->currentText().isEmpty()) {
+      uiHelper.warningBox("No firmware bin file.");
+      ui->bin_normal_comboBox->setFocus(Qt::OtherFocusReason);
+      return false;
+    }
+    BL_WLOG(LOG_DEBUG, L"Normal fw: %ls", wide(stored.FwFlashBinSel).c_str());
+    BL_WLOG(LOG_DEBUG, L"Golden fw: %ls", wide(stored.FwGoldenBinSel).c_str());
+  }
+  if (ui->actionStep_PG->isChecked()) {
+    if (!ui->cfg_comboBox->currentText().isEmpty()) emit cfg_saved(stored.CfgSel);
+    BL_WLOG(LOG_DEBUG, L"Configure: %ls", wide(stored.CfgSel).c_str());
+  }
+  struct FileCheck {
+    QAction* step;
+    QComboBox* box;
+    const char* refusal;
+    const wchar_t* log;
+    const QString& path;
+  } checks[] = {
+      {ui->actionBurn_CDROM, ui->iso_sel_comboBox, "No iso file to burn.", L"Iso: %ls", stored.IsoSel},
+      {ui->actionWrite_MBR, ui->img_sel_comboBox, "No image file to write.", L"Image: %ls", stored.ImgSel},
+      {ui->actionStep_PreloadFiles, ui->preload_file_comboBox, "No preload folder is selected.", L"Preload: %ls",
+       stored.PreloadSel},
+  };
+  for (const FileCheck& check : checks) {
+    if (!check.step->isChecked()) continue;
+    if (check.box->currentText().isEmpty()) {
+      uiHelper.warningBox(check.refusal);
+      check.box->setFocus(Qt::OtherFocusReason);
+      return false;
+    }
+    BL_WLOG(LOG_DEBUG, check.log, wide(check.path).c_str());
+  }
+  return true;
+}
+
+void MainWindow::Button_setLock(bool lock) {
+  ui->actionUpdate->setEnabled(!lock);
+  ui->device_search_toolButton->setEnabled(!lock);
+  emit autoSearch_setEnabled(!lock);
+}
+
+void MainWindow::Button_setLock() { Button_setLock(true); }
+void MainWindow::Button_Unlock() { Button_setLock(false); }
+bool MainWindow::Button_isLocked() { return !ui->device_search_toolButton->isEnabled(); }
+
+void MainWindow::qfwupdate_started() {
+  Button_setLock(true);
+  if (ui->actionStep_PreloadFiles->isChecked()) enumDevice->start_device_notify(kVolumeNotify);
+  emit enable_qdirfilter_fileWatcher(false);
+}
+
+void MainWindow::qfwupdate_finished() {
+  emit ui->cfg_comboBox->currentTextChanged(ui->cfg_comboBox->currentText());
+  emit enable_qdirfilter_fileWatcher(true);
+  if (ui->actionStep_PreloadFiles->isChecked()) enumDevice->stop_device_notify(kVolumeNotify);
+  QTimer::singleShot(100, this, [this] {
+    runInProgress_ = false;
+    Button_setLock(false);
+    if (closeWhenRunEnds_) close();
+  });
+}
+
+void MainWindow::reloadPanel() {
+  const QString cfg = ui->cfg_comboBox->currentData(Qt::UserRole).value<QFileInfo>().absoluteFilePath();
+  const QString bin = ui->bin_normal_comboBox->currentData(Qt::UserRole).value<QFileInfo>().absoluteFilePath();
+  const bool hasCfg = ui->cfg_comboBox->currentIndex() >= 0;
+  const bool hasBin = ui->bin_normal_comboBox->currentIndex() >= 0;
+  emit cfg_changed(hasCfg ? cfg : QString(), hasBin ? bin : QString(), ui->actionSerial_barcode->isChecked());
+}
+
+void MainWindow::on_cfg_comboBox_currentTextChanged(QString) { reloadPanel(); }
+void MainWindow::on_bin_normal_comboBox_currentTextChanged(QString) { reloadPanel(); }

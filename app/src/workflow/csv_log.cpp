@@ -1,0 +1,83 @@
+// The production log: one CSV file per device, named after its serial.
+#include <QDate>
+
+#include "bridge/sptiupdate_p.h"
+#include "qcsv.h"
+#include "qfwupdatethread.h"
+
+namespace {
+
+struct ColumnDef {
+  const char* header;
+  uint32_t step;  // 0: always enabled
+};
+
+const ColumnDef kColumns[] = {
+    {"Date", 0},
+    {"Product", 0},
+    {"Serial Number", 0},
+    {"Read Device FW Version", 0},
+    {"MP Write FW Version", 0},
+    {"FW Update Result", kStepFw},
+    {"PG Result", kStepPg},
+    {"Burn CDROM Result", kStepIso},
+    {"Disk Format Result", kStepFormat},
+    {"Preload Result", kStepPreload},
+    {"Write MBR Result", kStepMbr},
+};
+
+QString versionText(const FwVersionRecord& v) { return QString("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch); }
+
+// A serial number names a file inside the log folder, never a path: the
+// characters that would leave the folder become '_'.
+QString csvFileName(const QString& serial) {
+  QString name = serial;
+  for (QChar& c : name) {
+    if (c == '/' || c == '\\' || c.unicode() == 0) c = '_';
+  }
+  return name + ".csv";
+}
+
+}  // namespace
+
+void QFwUpdateThread::Prepare_csv_row() {
+  const uint32_t steps = fwdata.settings.steps();
+  QList<CsvColumn> columns;
+  for (int i = 0; i < 11; ++i) {
+    CsvColumn column;
+    column.number = i;
+    column.header = kColumns[i].header;
+    column.enabled = kColumns[i].step == 0 || (steps & kColumns[i].step);
+    if (i == 3 || i == 4) column.value = "0";
+    columns.push_back(column);
+  }
+  Dlist::DEVICE_INF& dev = current->open_fd();
+  FwVersionRecord version;
+  const bool read = !dev.is_invalid() && SptiUsb_p().get_fw_ver(dev, &version) == 0;
+  if (!dev.is_invalid()) current->close_fd();
+  if (!(steps & kStepFw)) columns[3].value = read ? versionText(version) : QString();
+  fwdata.csv_columns = columns;
+}
+
+void QFwUpdateThread::Write_csv_row() {
+  QList<CsvColumn>& columns = fwdata.csv_columns;
+  if (columns.size() != 11) return;
+  const uint32_t steps = fwdata.settings.steps();
+  columns[0].value = QDate::currentDate().toString("M/d/yyyy");
+  columns[1].value = fwdata.panel.product;
+  columns[2].value = fwdata.panel.serial;
+  FwVersionRecord image;
+  const bool read = (steps & kStepFw) &&
+                    SptiUpdate_p::get_fw_ver_from_bin(fwdata.settings.FwFlashBinSel.toStdString(), &image) == 0;
+  columns[4].value = (steps & kStepFw) ? (read ? versionText(image) : QString()) : QString("0");
+  for (int i = 5; i < 11; ++i) columns[i].value = (fwdata.done_steps & kColumns[i].step) ? "Pass" : "Fail";
+  QStringList headers;
+  QStringList values;
+  for (const CsvColumn& column : columns) {
+    if (!column.enabled) continue;
+    headers << column.header;
+    values << column.value;
+  }
+  QCSV csv;
+  (void)csv.write_raw({headers, values}, csvFileName(columns[2].value), "csv_log");
+}

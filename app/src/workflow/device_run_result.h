@@ -1,0 +1,19 @@
+// One device's outcome of a production run, for reports (the command
+// line's table, logs): what passed, where it stopped and why.
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <cstdint>
+
+struct DeviceRunResult {
+  QString devicePath;
+  bool pass = false;
+  QString step;       // the step that failed; empty for a PASS
+  QString reason;     // the failure text, naming the device and file
+  QString serial;     // the serial written (configuration page step) or read afterwards
+  QString fwVersion;  // the firmware version read afterwards
+  uint32_t doneSteps = 0;
+};
+
+Q_DECLARE_METATYPE(DeviceRunResult)

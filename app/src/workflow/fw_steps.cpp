@@ -1,0 +1,197 @@
+// The firmware and configuration page steps of the update worker.
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMutex>
+#include <QTimer>
+
+#include "bridge/boot_mode.h"
+#include "bridge/log.h"
+#include "bridge/pg.h"
+#include "bridge/spti_periph.h"
+#include "bridge/sptiupdate.h"
+#include "bridge/sptiupdate_p.h"
+#include "preload_tree.h"
+#include "qfwupdatethread.h"
+
+namespace {
+
+// Serial numbers are read, advanced and written back one device at a time.
+QMutex& pgLock() {
+  static QMutex lock;
+  return lock;
+}
+
+int64_t fileSize(const QString& path) {
+  const QFileInfo info(path);
+  return path.isEmpty() || !info.isFile() ? 0 : static_cast<uint32_t>(info.size());
+}
+
+QByteArray utf8(const QString& text) { return text.toUtf8(); }
+
+}  // namespace
+
+int32_t QFwUpdateThread::golden_isReady() {
+  const ToolSettingsData& s = fwdata.settings;
+  fwdata.golden_ready = false;
+  if (s.golden()) {
+    Dlist::DEVICE_INF& dev = current->open_fd();
+    if (dev.is_invalid()) {
+      BL_LOG(LOG_CRITICAL, "%s", "Open device failed.");
+    } else {
+      int32_t mode = BOOT_UNKNOWN;
+      if (SptiUsb_p().get_boot(dev, &mode) != 0) {
+        BL_LOG(LOG_CRITICAL, "%s", "Get boot failed");
+      } else {
+        fwdata.golden_ready = mode == BOOT_GOLDEN || s.FwGoldenBinSel.isEmpty();
+      }
+      current->close_fd();
+    }
+  }
+  const uint32_t steps = s.steps();
+  int64_t amount = 0;
+  if (steps & kStepFw) {
+    amount += fileSize(s.FwFlashBinSel);
+    if (s.golden() && !fwdata.golden_ready) amount += fileSize(s.FwGoldenBinSel);
+  }
+  if (steps & kStepPg) amount += 1;
+  if (steps & kStepIso) amount += fileSize(s.IsoSel);
+  if (steps & kStepFormat) amount += 1;
+  if (steps & kStepMbr) amount += fileSize(s.ImgSel);
+  if (steps & kStepPreload) amount += PreloadTree(s.PreloadSel).entries().size();
+  return static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX));
+}
+
+int32_t QFwUpdateThread::currentBootMode() {
+  Dlist::DEVICE_INF& dev = current->open_fd();
+  if (dev.is_invalid()) return BOOT_UNKNOWN;
+  int32_t mode = BOOT_UNKNOWN;
+  (void)SptiUsb_p().get_boot(dev, &mode);
+  current->close_fd();
+  return mode;
+}
+
+int32_t QFwUpdateThread::Change_Boot(int32_t target, const QString& image, bool force, uint8_t forceDisk) {
+  if (!force && currentBootMode() == target) return 0;
+  const char* failure = nullptr;
+  Dlist::DEVICE_INF& dev = current->open_fd();
+  SptiUpdate_p update;
+  if (dev.is_invalid()) {
+    failure = "Open failed.";
+  } else if (update.fw_write_unlock(dev) != 0) {
+    failure = "Fw unlock failed.";
+  } else if (update.set_dummy14_bit6(dev, forceDisk) != 0) {
+    failure = "Force disk failed.";
+  } else if (update.change_boot_to(dev, target, image.toStdString()) != 0) {
+    failure = "Write change boot info failed.";
+  }
+  if (failure) {
+    if (!dev.is_invalid()) current->close_fd();
+    step_error = devicePath() + ": " + failure;
+    BL_LOG(LOG_CRITICAL, "%s", failure);
+    return -1;
+  }
+  // Armed before the restart goes out: a bridge that is back at once is seen.
+  armWait();
+  (void)update.fw_restart(dev, (fwdata.settings.PGSettings & kPgForceUsb2) ? 1 : 0, 0);
+  current->close_fd();
+  if (Wait_Boot_Ready(target, restart_wait_seconds) != 0) {
+    BL_LOG(LOG_CRITICAL, "%s", "Wait boot ready failed.");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t QFwUpdateThread::Wait_Boot_Ready(int32_t target, int seconds) {
+  if (!waiting) armWait();
+  if (!arrived && wait_loop && wait_timer) {
+    wait_timer->start(seconds * 1000);
+    wait_loop->exec();
+    wait_timer->stop();
+  }
+  waiting = false;
+  QString failure;
+  if (timed_out) {
+    failure = QString("Device %1 connect timeout.").arg(devicePath());
+  } else if (currentBootMode() == target) {
+    if (cmd_write_unlock() == 0) {
+      BL_LOG(LOG_DEBUG, "%s", "Device connect back, diskready.");
+      return 0;
+    }
+    failure = devicePath() + ": Write unlock fail.";
+  } else {
+    failure = devicePath() + ": Not target boot mode.";
+  }
+  step_error = failure;
+  BL_LOG(LOG_CRITICAL, "%s", utf8(failure).constData());
+  return -1;
+}
+
+int32_t QFwUpdateThread::cmd_write_unlock() {
+  Dlist::DEVICE_INF& dev = current->open_fd();
+  if (dev.is_invalid()) return -1;
+  const int32_t status = SptiUsb_p().fw_write_unlock(dev);
+  if (status != 0) BL_LOG(LOG_CRITICAL, "%s", "Command write unlock failed.");
+  current->close_fd();
+  return status;
+}
+
+int32_t QFwUpdateThread::Update_binary(const QString& image) {
+  Dlist::DEVICE_INF& dev = current->open_fd();
+  std::string error = "Invalid dHandle.";
+  int32_t status = -1;
+  if (!dev.is_invalid()) {
+    SptiUpdate update;
+    uint64_t reported = 0;
+    // The library checks the image (signature, CRC, layout) before writing
+    // anything and keeps the configuration page.
+    status = update.write_fw_image(
+        dev, image.toStdString(),
+        [this, &reported](uint64_t done, uint64_t) {
+          advanceProgress(static_cast<int64_t>(done - reported));
+          reported = done;
+        },
+        &error);
+    current->close_fd();
+  }
+  if (status != 0) {
+    step_error = devicePath() + ": " + QString::fromStdString(error);
+    BL_LOG(LOG_CRITICAL, "FwUpdate fail! %s", error.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+int32_t QFwUpdateThread::Pg_update() {
+  QMutexLocker lock(&pgLock());
+  const ToolSettingsData& s = fwdata.settings;
+  const std::string cfg = s.CfgSel.toStdString();
+  Dlist::DEVICE_INF& dev = current->open_fd();
+  FwVersionRecord version;
+  if (!s.FwFlashBinSel.isEmpty()) (void)SptiUpdate_p::get_fw_ver_from_bin(s.FwFlashBinSel.toStdString(), &version);
+  PG pg;
+  QString failure;
+  int32_t status = 0;
+  if ((s.PGSettings & kPgIncrementSerial) && (status = pg.write_inc_serial_str(cfg, 1)) != 0) {
+    failure = QString("[ERROR]Write configure inc serial failed. %1 (%2)").arg(status).arg(s.CfgSel);
+  } else {
+    std::vector<uint8_t> page(2048, 0);
+    if ((status = pg.PGParam_Encode_Buf(cfg, page.data(), 2048, version.major, version.minor, version.patch)) != 0) {
+      failure = QString("[ERROR]Read pg failed. %1 (%2)").arg(status).arg(s.CfgSel);
+    } else {
+      fwdata.panel.serial = QString::fromStdString(pg.get_serial_text());
+      if ((status = SptiUsb_p().write_conf_page(dev, page.data(), 2048)) != 0) {
+        failure = "[ERROR]Write pg failed.";
+      } else if ((s.PGSettings & kPgEfuseUuid) && (status = SptiPeriph().efuse_write_user_uuid(dev)) != 0) {
+        failure = QString("[ERROR]Write Efuse(UUID) Failed. %1").arg(status);
+      }
+    }
+  }
+  if (!dev.is_invalid()) current->close_fd();
+  if (status != 0) {
+    step_error = devicePath() + ": " + failure;
+    BL_LOG(LOG_CRITICAL, "%s %s", current->userDataString(Dlist::KEY_DEVICE_PATH).c_str(), utf8(failure).constData());
+    return status;
+  }
+  advanceProgress(1);
+  return 0;
+}

@@ -1,0 +1,119 @@
+#include "qfwupdate.h"
+
+#include <QStandardItem>
+
+#include "bridge/log.h"
+#include "qformat_disk.h"
+#include "qfwupdatethread.h"
+#include "qtbridge/qquiry_device.h"
+
+QFwUpdate::QFwUpdate(QObject* parent) : QObject(parent) {
+  BL_LOG(LOG_TRACE, "%s", "");
+  qRegisterMetaType<FLASH_INF>("FLASH_INF");
+  qRegisterMetaType<QStandardItem*>("QStandardItem*");
+  registerFwUpdateDataType();
+  Dlist::registerMetaTypes();
+}
+
+QFwUpdate::~QFwUpdate() {
+  BL_LOG(LOG_TRACE, "%s", "");
+  deleteUpdateWorkers();
+  deleteFormatObjects();
+  deleteQueryWorkers();
+}
+
+// A worker announces its end just before its thread returns: wait for the
+// thread before deleting it.
+void QFwUpdate::deleteUpdateWorkers() {
+  for (QFwUpdateThread* worker : update_workers) {
+    worker->wait();
+    delete worker;
+  }
+  update_workers.clear();
+}
+
+void QFwUpdate::deleteFormatObjects() {
+  for (qFormat_Disk* format : format_objects) {
+    format->wait();
+    delete format;
+  }
+  format_objects.clear();
+}
+
+void QFwUpdate::deleteQueryWorkers() {
+  for (QThread* worker : query_workers) {
+    worker->wait();
+    delete worker;
+  }
+  query_workers.clear();
+}
+
+void QFwUpdate::Start_FwUpdate_Thread(Dlist::DLIST_SEL devs, QFwUpdateData fwdata) {
+  const bool parallel = fwdata.settings.parallel();
+  worker_count = parallel ? devs.size() : 1;
+  finished_count = 0;
+  emit send_qfwupdate_started();
+  deleteUpdateWorkers();
+  deleteFormatObjects();
+  for (int i = 0; i < worker_count; ++i) update_workers.push_back(new QFwUpdateThread());
+  for (int i = 0; i < worker_count; ++i) {
+    QFwUpdateThread* worker = update_workers[i];
+    connect(worker, &QFwUpdateThread::Update_result, this, &QFwUpdate::Forward_Update_status);
+    connect(worker, &QFwUpdateThread::Flash_Info, this, &QFwUpdate::Forward_Flash_Info);
+    connect(worker, &QFwUpdateThread::Thread_finished, this, &QFwUpdate::Collect_Update_Thread_finished);
+    connect(worker, &QFwUpdateThread::Item_changed, this, &QFwUpdate::Table_item_changed);
+    connect(worker, &QFwUpdateThread::Device_result, this, &QFwUpdate::Device_result);
+    connect(this, &QFwUpdate::SEND_Device_Arrival, worker, &QFwUpdateThread::RECEIVE_Device_Arrival);
+    // Each worker formats through its own object: no worker ever changes
+    // the job of a format another one is running.
+    format_objects.push_back(new qFormat_Disk());
+    worker->setFormatObject(format_objects.back());
+    worker->setRestartWaitSeconds(restart_wait_seconds);
+    worker->setUpdateData(parallel ? Dlist::DLIST_SEL{devs[i]} : devs, fwdata);
+    worker->start(QThread::InheritPriority);
+  }
+}
+
+void QFwUpdate::Start_FormatDV_Thread(Dlist::DLIST_SEL devs, QString Partition_type, QString Format,
+                                      QString Vol_Label) {
+  deleteFormatObjects();
+  for (Dlist::DEVICE_INF* dev : devs) {
+    qFormat_Disk* format = new qFormat_Disk();
+    format_objects.push_back(format);
+    connect(format, &qFormat_Disk::send_qFormat_Disk_status, this, &QFwUpdate::Forward_Update_status);
+    format->setFormatJob(dev, Partition_type, Format, Vol_Label);
+    format->start(QThread::InheritPriority);
+  }
+}
+
+void QFwUpdate::Forward_Update_status(bool pass) { emit Update_status(pass); }
+
+void QFwUpdate::Collect_Update_Thread_finished() {
+  if (++finished_count == worker_count) emit send_qfwupdate_finished();
+}
+
+void QFwUpdate::Forward_Flash_Info(QModelIndex CurrIdx, FLASH_INF FlashInf) { emit Qidx_Flash_Info(CurrIdx, FlashInf); }
+
+void QFwUpdate::Collect_Quiry_Thread_finished() {
+  if (++finished_count == worker_count) emit QuiryInfo_finished();
+}
+
+void QFwUpdate::RECEIVE_Device_Arrival(Dlist::DEVICE_INF dev) { emit SEND_Device_Arrival(dev); }
+
+void QFwUpdate::Start_QuiryDVInf_Thread(Dlist::DLIST_SEL devlist) {
+  if (devlist.empty()) {
+    emit QuiryInfo_finished();
+    return;
+  }
+  deleteQueryWorkers();
+  worker_count = devlist.size();
+  finished_count = 0;
+  for (Dlist::DEVICE_INF* dev : devlist) {
+    qQuiry_device* worker = new qQuiry_device();
+    query_workers.push_back(worker);
+    connect(worker, &qQuiry_device::Send_FlashInfo, this, &QFwUpdate::Forward_Flash_Info);
+    connect(worker, &QThread::finished, this, &QFwUpdate::Collect_Quiry_Thread_finished);
+    worker->device = dev;
+    worker->start(QThread::InheritPriority);
+  }
+}

@@ -1,0 +1,279 @@
+#include "qfwupdatethread.h"
+
+#include <QEventLoop>
+#include <QStandardItem>
+#include <QTimer>
+
+#include "bridge/boot_mode.h"
+#include "bridge/log.h"
+#include "bridge/spti_usb_p.h"
+#include "qtbridge/qquiry_device.h"
+#include "qformat_disk.h"
+
+namespace {
+
+constexpr int kProgressColumn = 1;
+constexpr int kStatusColumn = 2;
+constexpr int kRoleProgressValue = 256;
+constexpr int kRoleProgressMax = 257;
+
+QStandardItem* tableItem(Dlist::DEVICE_INF* dev, int column) {
+  QStandardItem* item = nullptr;
+  if (dev) dev->userData(Dlist::KEY_TABLE_ITEM + column, item);
+  return item;
+}
+
+}  // namespace
+
+QFwUpdateThread::QFwUpdateThread() : QThread(nullptr) {
+  BL_LOG(LOG_TRACE, "%s", "");
+  qRegisterMetaType<FLASH_INF>("FLASH_INF");
+  qRegisterMetaType<QStandardItem*>("QStandardItem*");
+  registerFwUpdateDataType();
+  qRegisterMetaType<DeviceRunResult>("DeviceRunResult");
+  Dlist::registerMetaTypes();
+}
+
+QFwUpdateThread::~QFwUpdateThread() {
+  BL_LOG(LOG_TRACE, "%s", "");
+  {
+    QMutexLocker lock(&arrival_mutex);
+    if (arrival_context) QMetaObject::invokeMethod(arrival_context, [this] { if (wait_loop) wait_loop->exit(1); });
+  }
+  wait();
+}
+
+void QFwUpdateThread::setUpdateData(const Dlist::DLIST_SEL& devices, const QFwUpdateData& data) {
+  selection = devices;
+  fwdata = data;
+}
+
+QString QFwUpdateThread::devicePath() const {
+  return current ? QString::fromStdString(current->userDataString(Dlist::KEY_DEVICE_PATH)) : QString();
+}
+
+void QFwUpdateThread::setStatus(const char* text) {
+  if (QStandardItem* item = tableItem(current, kStatusColumn)) emit Item_changed(item, Qt::DisplayRole, tr(text));
+}
+
+void QFwUpdateThread::setProgress(int64_t value, int64_t maximum) {
+  progress_value = value;
+  progress_max = maximum;
+  if (QStandardItem* item = tableItem(current, kProgressColumn)) {
+    emit Item_changed(item, kRoleProgressMax, QVariant::fromValue<qlonglong>(maximum));
+    emit Item_changed(item, kRoleProgressValue, QVariant::fromValue<qlonglong>(value));
+  }
+}
+
+void QFwUpdateThread::advanceProgress(int64_t units) {
+  progress_value += units;
+  if (QStandardItem* item = tableItem(current, kProgressColumn)) {
+    emit Item_changed(item, kRoleProgressValue, QVariant::fromValue<qlonglong>(progress_value));
+  }
+}
+
+void QFwUpdateThread::run() {
+  QTimer timer;
+  QEventLoop loop;
+  QObject context;
+  timer.setSingleShot(true);
+  connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  wait_timer = &timer;
+  wait_loop = &loop;
+  {
+    QMutexLocker lock(&arrival_mutex);
+    arrival_context = &context;
+  }
+
+  std::vector<int64_t> amounts;
+  std::vector<bool> ready;
+  for (Dlist::DEVICE_INF* dev : selection) {
+    current = dev;
+    const int64_t amount = golden_isReady();
+    amounts.push_back(amount);
+    ready.push_back(fwdata.golden_ready);
+    if (amount > 0) {
+      setProgress(0, amount);
+      setStatus("WAITING");
+    }
+  }
+  const bool csv = fwdata.settings.CSV & kCsvGenerate;
+  // A selected step whose files are missing counts nothing, yet the device
+  // must still end as FAIL: only a run without any step does no work.
+  if (!amounts.empty() && fwdata.settings.steps() != 0) {
+    for (size_t i = 0; i < selection.size(); ++i) {
+      current = selection[i];
+      fwdata.golden_ready = ready[i];
+      progress_value = 0;
+      progress_max = amounts[i];
+      setStatus("UPDATING");
+      if (csv) Prepare_csv_row();
+      const bool pass = Update_device_single();
+      emit Update_result(pass);
+      setStatus(pass ? "PASS" : "FAIL");
+      FLASH_INF info;
+      qQuiry_device().query_device(current, info);
+      info.rebuild_lines();
+      QModelIndex index;
+      current->userData(Dlist::KEY_TREE_INDEX, index);
+      emit Flash_Info(index, info);
+      emit Device_result(resultOf(pass, info));
+      if (csv) Write_csv_row();
+    }
+  }
+
+  {
+    QMutexLocker lock(&arrival_mutex);
+    arrival_context = nullptr;
+  }
+  wait_timer = nullptr;
+  wait_loop = nullptr;
+  emit Thread_finished();
+}
+
+DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) const {
+  DeviceRunResult result;
+  result.devicePath = devicePath();
+  result.pass = pass;
+  result.step = pass ? QString() : failed_step;
+  result.reason = pass ? QString() : failed_reason;
+  result.doneSteps = fwdata.done_steps;
+  result.fwVersion = info.fw_version == "n/a" ? QString() : QString::fromStdString(info.fw_version);
+  if (fwdata.done_steps & kStepPg) {
+    result.serial = fwdata.panel.serial;
+  } else {
+    // "SERIAL : \"...\"" among the decoded page's lines.
+    for (const std::string& line : info.lines) {
+      const std::string key = "SERIAL : ";
+      if (line.compare(0, key.size(), key) == 0) result.serial = QString::fromStdString(line.substr(key.size())).remove('"');
+    }
+  }
+  return result;
+}
+
+bool QFwUpdateThread::fail(const QString& step, const QString& message) {
+  failed_step = step;
+  failed_reason = step_error.isEmpty() ? message : message + " " + step_error;
+  BL_LOG(LOG_CRITICAL, "Update Stopped! reason: %s", failed_reason.toUtf8().constData());
+  return false;
+}
+
+bool QFwUpdateThread::Update_device_single() {
+  const uint32_t steps = fwdata.settings.steps();
+  const QString& normal = fwdata.settings.FwFlashBinSel;
+  auto code = [](int32_t status) { return QString::number(status); };
+  auto sameDevice = [](const Dlist::DEVICE_INF& arrival, const Dlist::DEVICE_INF& dev) {
+    return arrival.isSameDevice(dev);
+  };
+  fwdata.done_steps = 0;
+  failed_step.clear();
+  failed_reason.clear();
+  step_error.clear();
+  device_matcher = sameDevice;
+
+  const QString bad = checkInputs();
+  if (!bad.isEmpty()) return fail("input files", devicePath() + ": " + bad);
+
+  if (steps & kStepFw) {
+    if (fwdata.settings.golden() && !fwdata.golden_ready) {
+      const int32_t r = Update_binary(fwdata.settings.FwGoldenBinSel);
+      if (r != 0) return fail("firmware update", QString("Update golden fw failed. (code: %1)").arg(code(r)));
+      fwdata.golden_ready = true;
+    }
+    const bool toGolden = fwdata.golden_ready && fwdata.settings.golden();
+    if (Change_Boot(toGolden ? BOOT_GOLDEN : BOOT_ROM, toGolden ? fwdata.settings.FwGoldenBinSel : QString(), false, 1) != 0) {
+      return fail("firmware update", "Direct boot to golden/rom failed.");
+    }
+    const int32_t r = Update_binary(normal);
+    if (r != 0) return fail("firmware update", QString("Update normal fw failed. (code: %1)").arg(code(r)));
+    fwdata.done_steps |= kStepFw;
+  }
+  if (steps & kStepPg) {
+    const int32_t r = Pg_update();
+    if (r != 0) return fail("configuration page", QString("Pg failed. (code: %1)").arg(code(r)));
+    fwdata.done_steps |= kStepPg;
+  }
+  if (steps & kStepIso) {
+    Dlist::DEVICE_INF& dev = current->open_fd();
+    const bool cdrom = !dev.is_invalid() && SptiUsb_p().is_cdrom_mode(dev);
+    current->close_fd();
+    if (cdrom && Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
+      return fail("CD-ROM image", "Direct boot to flash failed.");
+    }
+    const int32_t r = Burn_iso();
+    if (r != 0) return fail("CD-ROM image", QString("Burn iso failed. (code: %1)").arg(code(r)));
+    fwdata.done_steps |= kStepIso;
+  }
+  if (steps & kStepFormat) {
+    if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
+      return fail("disk format", "Direct boot to flash disk failed.");
+    }
+    bool changed = false;
+    if (clean_mbr(&changed) != 0) return fail("disk format", "Clean mbr failed.");
+    if (changed && Change_Boot(BOOT_FLASH, normal, true, 1) != 0) {
+      return fail("disk format", "Direct boot to flash failed.");
+    }
+    QString error;
+    const int32_t r = format_ ? format_->formatDevice(current, fwdata.settings.DiskPartition, fwdata.settings.DiskFormat,
+                                                      fwdata.settings.DiskVolLabel, &error)
+                              : -1;
+    if (r != 0) {
+      log_printf(LOG_CRITICAL, __FILE__, "QFwUpdateThread::Format_drive", __LINE__, "Error(%d)", r);
+      step_error = error;
+      return fail("disk format", QString("Format disk failed. (code: %1)").arg(code(r)));
+    }
+    advanceProgress(1);
+    fwdata.done_steps |= kStepFormat;
+  }
+  if (steps & kStepMbr) {
+    if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
+      return fail("disk image (MBR)", "Direct boot to flash disk failed.");
+    }
+    const int32_t r = Write_mbr();
+    if (r != 0) return fail("disk image (MBR)", QString("Write mbr failed. (code: %1)").arg(code(r)));
+    fwdata.done_steps |= kStepMbr;
+  }
+  if (steps & kStepPreload) {
+    device_matcher = [](const Dlist::DEVICE_INF& arrival, const Dlist::DEVICE_INF& dev) {
+      return arrival.isSameDevice(dev) && arrival.hasUserData(Dlist::KEY_NOTIFY_CLASS) &&
+             arrival.userDataNumber(Dlist::KEY_NOTIFY_CLASS) == 4;
+    };
+    const int32_t boot = Change_Boot(BOOT_FLASH, normal, false, 1);
+    device_matcher = sameDevice;
+    if (boot != 0) return fail("preload files", "Direct boot to flash failed.");
+    const int32_t r = Write_preload_files();
+    if (r != 0) return fail("preload files", QString("Write preload files failed. (code: %1)").arg(code(r)));
+    fwdata.done_steps |= kStepPreload;
+  }
+  if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
+    return fail("final boot switch", "Direct boot to flash disk failed.");
+  }
+  return true;
+}
+
+void QFwUpdateThread::armWait() {
+  ++wait_generation;
+  timed_out = true;
+  arrived = false;
+  waiting = true;
+}
+
+void QFwUpdateThread::RECEIVE_Device_Arrival(Dlist::DEVICE_INF dev) {
+  if (!waiting) return;
+  QMutexLocker lock(&arrival_mutex);
+  if (!arrival_context) return;
+  // The match and the end of the wait happen in the worker's own thread;
+  // an arrival still queued when its wait is over never ends a later one.
+  const int generation = wait_generation;
+  QMetaObject::invokeMethod(
+      arrival_context, [this, dev, generation] { onArrival(dev, generation); }, Qt::QueuedConnection);
+}
+
+void QFwUpdateThread::onArrival(const Dlist::DEVICE_INF& dev, int generation) {
+  if (generation != wait_generation || !waiting || !current || !device_matcher || !device_matcher(dev, *current)) {
+    return;
+  }
+  arrived = true;
+  timed_out = false;
+  if (wait_loop) wait_loop->exit(0);
+}

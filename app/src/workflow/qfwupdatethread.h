@@ -1,0 +1,110 @@
+// The update worker: one production run over its share of the selected
+// devices, one device after another, the selected steps in their fixed
+// order. The object lives in the controller's thread; run() and every step
+// run in the worker's own thread. Table changes leave as Item_changed
+// signals (absolute values) for the user-interface thread to apply.
+#pragma once
+
+#include <QModelIndex>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QVariant>
+#include <atomic>
+#include <functional>
+
+#include "device_run_result.h"
+#include "qfwupdatedata.h"
+#include "qtbridge/disklist.h"
+#include "qtbridge/flashinf.h"
+
+class QEventLoop;
+class QStandardItem;
+class QTimer;
+class qFormat_Disk;
+
+class QFwUpdateThread : public QThread {
+  Q_OBJECT
+ public:
+  QFwUpdateThread();
+  ~QFwUpdateThread() override;
+
+  void setUpdateData(const Dlist::DLIST_SEL& selection, const QFwUpdateData& data);
+  void setFormatObject(qFormat_Disk* format) { format_ = format; }
+  // How long a restarted bridge may take to come back (30 s by default).
+  void setRestartWaitSeconds(int seconds) { restart_wait_seconds = seconds; }
+
+  // The run data as the worker holds it now (its results included).
+  const QFwUpdateData& updateData() const { return fwdata; }
+
+  // --- Steps (each works on the current device) ---
+  int32_t golden_isReady();
+  int32_t currentBootMode();
+  int32_t Change_Boot(int32_t target, const QString& image, bool force, uint8_t forceDisk);
+  int32_t Wait_Boot_Ready(int32_t target, int seconds);
+  int32_t cmd_write_unlock();
+  int32_t Update_binary(const QString& image);
+  int32_t Pg_update();
+  int32_t clean_mbr(bool* changed);
+  int32_t Burn_iso();
+  int32_t Write_mbr();
+  int32_t Write_preload_files();
+  void Prepare_csv_row();
+  void Write_csv_row();
+  bool Update_device_single();
+  void advanceProgress(int64_t units);
+
+  // The step that failed last and why, for reports (empty after a PASS).
+  const QString& failedStep() const { return failed_step; }
+
+ signals:
+  void Update_result(bool pass);
+  void Flash_Info(QModelIndex CurrIdx, FLASH_INF FlashInf);
+  void Thread_finished();
+  // A change of one device table item, in the order the worker made it.
+  void Item_changed(QStandardItem* item, int role, QVariant value);
+  // One device's outcome, after its flash information was read again.
+  void Device_result(DeviceRunResult result);
+
+ public slots:
+  void RECEIVE_Device_Arrival(Dlist::DEVICE_INF dev);
+
+ protected:
+  void run() override;
+
+ private:
+  void setStatus(const char* text);
+  void setProgress(int64_t value, int64_t maximum);
+  // Checks, before anything is written, that the selected steps' files are
+  // there and sound. Empty when they are, else the failure text.
+  QString checkInputs();
+  // Arms the arrival wait; called before a restart is sent so that an
+  // arrival announced at once is not lost.
+  void armWait();
+  void onArrival(const Dlist::DEVICE_INF& dev, int generation);
+  QString devicePath() const;
+  bool fail(const QString& step, const QString& message);
+  DeviceRunResult resultOf(bool pass, const FLASH_INF& info) const;
+
+  Dlist::DEVICE_INF* current = nullptr;
+  Dlist::DLIST_SEL selection;
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> arrived{false};
+  std::atomic<int> wait_generation{0};
+  QFwUpdateData fwdata;
+  QTimer* wait_timer = nullptr;
+  QEventLoop* wait_loop = nullptr;
+  bool timed_out = false;
+  std::function<bool(const Dlist::DEVICE_INF&, const Dlist::DEVICE_INF&)> device_matcher;
+
+  qFormat_Disk* format_ = nullptr;
+  int restart_wait_seconds = 30;
+  int64_t progress_value = 0;
+  int64_t progress_max = 0;
+  QString failed_step;
+  QString failed_reason;
+  QString step_error;  // what the failing step found, naming the device and file
+  // Lets the controller's thread hand arrivals to the worker's thread.
+  QMutex arrival_mutex;
+  QObject* arrival_context = nullptr;
+};

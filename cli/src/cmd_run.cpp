@@ -1,0 +1,214 @@
+// `run`: a headless production run through the same controller, workers
+// and steps as the operator's window, with live progress and a final table.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QStandardItemModel>
+#include <unistd.h>
+
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "announcements.h"
+#include "args.h"
+#include "command.h"
+#include "conf_panel_load.h"
+#include "json_text.h"
+#include "qfwupdate.h"
+#include "qtbridge/enum_device.h"
+#include "run_monitor.h"
+
+namespace cli {
+namespace {
+
+const std::map<std::string, uint32_t> kStepNames = {
+    {"fw", kStepFw},         {"pg", kStepPg},   {"iso", kStepIso},
+    {"format", kStepFormat}, {"mbr", kStepMbr}, {"preload", kStepPreload},
+};
+
+bool parseSteps(const std::string& text, uint32_t* steps, std::string* error) {
+  *steps = 0;
+  std::stringstream list(text);
+  std::string word;
+  while (std::getline(list, word, ',')) {
+    const auto found = kStepNames.find(word);
+    if (found == kStepNames.end()) {
+      *error = "unknown step '" + word + "' (fw, pg, iso, format, mbr, preload)";
+      return false;
+    }
+    *steps |= found->second;
+  }
+  if (*steps == 0) *error = "no step selected";
+  return *steps != 0;
+}
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+bool sameDevicePath(const std::string& a, const std::string& b) {
+  return q(a).compare(q(b), Qt::CaseInsensitive) == 0;
+}
+
+void printTable(std::ostream& out, const std::vector<DeviceRunResult>& results) {
+  out << "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\n";
+  for (const DeviceRunResult& r : results) {
+    out << r.devicePath.toStdString() << "\t" << (r.pass ? "PASS" : "FAIL") << "\t" << r.serial.toStdString()
+        << "\t" << r.fwVersion.toStdString() << "\t" << r.step.toStdString() << "\t" << r.reason.toStdString()
+        << "\n";
+  }
+}
+
+std::string jsonReport(const std::vector<DeviceRunResult>& results, bool allPassed) {
+  JsonArray devices;
+  for (const DeviceRunResult& r : results) {
+    JsonObject o;
+    o.add("device", r.devicePath.toStdString())
+        .add("result", r.pass ? "PASS" : "FAIL")
+        .add("serial", r.serial.toStdString())
+        .add("firmware", r.fwVersion.toStdString())
+        .add("step", r.step.toStdString())
+        .add("reason", r.reason.toStdString());
+    devices.add(o);
+  }
+  JsonObject report;
+  report.add("passed", allPassed).add("devices", devices);
+  return report.text();
+}
+
+int runRun(CliContext& ctx) {
+  ParsedArgs args;
+  std::string error;
+  if (!parseArgs(ctx.args(),
+                 {"--steps", "--cfg", "--fw", "--golden", "--iso", "--img", "--preload", "--partition", "--fs",
+                  "--label", "--restart-timeout"},
+                 {"--parallel", "--increment-serial", "--efuse-uuid", "--force-usb2", "--csv", "--json"}, &args,
+                 &error)) {
+    return ctx.usage(error);
+  }
+  if (!args.positional.empty()) return ctx.usage("run takes no positional arguments");
+  uint32_t steps = 0;
+  if (!parseSteps(args.option("--steps"), &steps, &error)) return ctx.usage("--steps: " + error);
+  uint64_t restartTimeout = 30;
+  if (args.has("--restart-timeout") &&
+      !parseNumber(args.option("--restart-timeout"), 3600, "--restart-timeout", &restartTimeout, &error)) {
+    return ctx.usage(error);
+  }
+
+  QFwUpdateData data;
+  ToolSettingsData& s = data.settings;
+  s.setSteps(steps);
+  if (args.has("--parallel")) s.UpdateSettings |= kRunParallel;
+  if (args.has("--golden")) s.UpdateSettings |= kRunGolden;
+  if (args.has("--increment-serial")) s.PGSettings |= kPgIncrementSerial;
+  if (args.has("--efuse-uuid")) s.PGSettings |= kPgEfuseUuid;
+  if (args.has("--force-usb2")) s.PGSettings |= kPgForceUsb2;
+  if (args.has("--csv")) s.CSV |= kCsvGenerate;
+  s.CfgSel = q(args.option("--cfg"));
+  s.FwFlashBinSel = q(args.option("--fw"));
+  s.FwGoldenBinSel = q(args.option("--golden"));
+  s.IsoSel = q(args.option("--iso"));
+  s.ImgSel = q(args.option("--img"));
+  s.PreloadSel = q(args.option("--preload"));
+  s.DiskPartition = q(args.option("--partition", "GPT"));
+  s.DiskFormat = q(args.option("--fs", "exFAT"));
+  s.DiskVolLabel = q(args.option("--label", "My USB"));
+  // A configuration file that cannot be read fails each device's run at
+  // its configuration page step, with the file named.
+  if (!s.CfgSel.isEmpty()) (void)loadConfPanelValues(s.CfgSel, s.FwFlashBinSel, &data.panel);
+
+  // The preload step's boot switch waits for a volume announcement.
+  Announcements announcements((steps & kStepPreload) ? 7 : 3);
+  announcements.searchNow();
+  Dlist::list& found = announcements.hotplug().deviceList();
+  Dlist::DLIST_SEL selection;
+  for (const std::string& wanted : ctx.options().devices) {
+    Dlist::DEVICE_INF* match = nullptr;
+    for (Dlist::DEVICE_INF& dev : found) {
+      if (sameDevicePath(dev.userDataString(Dlist::KEY_DEVICE_PATH), wanted)) match = &dev;
+    }
+    if (!match) return ctx.fail(wanted + ": no bridge of the family at this path");
+    selection.push_back(match);
+  }
+  if (ctx.options().devices.empty()) {
+    for (Dlist::DEVICE_INF& dev : found) selection.push_back(&dev);
+  }
+  if (selection.empty()) return ctx.fail("no bridge of the family found");
+
+  // The device table of the window, without the window.
+  QStandardItemModel model;
+  std::map<QStandardItem*, size_t> rowOf;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < selection.size(); ++i) {
+    QList<QStandardItem*> row;
+    for (int column = 0; column < 4; ++column) row << new QStandardItem();
+    model.appendRow(row);
+    for (int column = 0; column < 4; ++column) selection[i]->setUserData(Dlist::KEY_TABLE_ITEM + column, row[column]);
+    rowOf[row[1]] = rowOf[row[2]] = i;
+    names.push_back(selection[i]->userDataString(Dlist::KEY_DEVICE_PATH));
+  }
+  const bool json = args.has("--json");
+  std::ostream& live = json ? ctx.err() : ctx.out();
+  const bool terminal = &live == &std::cout ? ::isatty(1) : (&live == &std::cerr && ::isatty(2));
+  RunMonitor monitor(live, terminal, names);
+
+  QFwUpdate controller;
+  controller.setRestartWaitSeconds(static_cast<int>(restartTimeout));
+  QObject::connect(&announcements.hotplug(), &ENUM_DEVICE::send_Device_Arrival, &controller,
+                   &QFwUpdate::RECEIVE_Device_Arrival);
+  QObject::connect(&controller, &QFwUpdate::Table_item_changed, [&](QStandardItem* item, int role, QVariant value) {
+    item->setData(value, role);
+    const size_t row = rowOf.count(item) ? rowOf[item] : SIZE_MAX;
+    if (role == Qt::DisplayRole) monitor.status(row, value.toString());
+    if (role == 257) monitor.maximum(row, value.toLongLong());
+    if (role == 256) monitor.progress(row, value.toLongLong());
+  });
+  std::map<std::string, DeviceRunResult> results;
+  QObject::connect(&controller, &QFwUpdate::Device_result,
+                   [&](DeviceRunResult r) { results[r.devicePath.toStdString()] = r; });
+  QEventLoop loop;
+  QObject::connect(&controller, &QFwUpdate::send_qfwupdate_finished, &loop, &QEventLoop::quit);
+  controller.Start_FwUpdate_Thread(selection, data);
+  loop.exec();
+  QCoreApplication::processEvents();
+  monitor.finish();
+
+  std::vector<DeviceRunResult> ordered;
+  bool allPassed = true;
+  for (size_t i = 0; i < selection.size(); ++i) {
+    DeviceRunResult r;
+    const auto it = results.find(names[i]);
+    if (it != results.end()) {
+      r = it->second;
+    } else {
+      r.devicePath = q(names[i]);
+      r.step = "inputs";
+      r.reason = q(names[i]) + ": no step ran (nothing selected to do)";
+    }
+    allPassed = allPassed && r.pass;
+    ordered.push_back(r);
+  }
+  if (json) {
+    ctx.out() << jsonReport(ordered, allPassed) << "\n";
+  } else {
+    printTable(ctx.out(), ordered);
+  }
+  return allPassed ? kExitOk : kExitFailed;
+}
+
+const CommandRegistrar kRun{
+    {"run",
+     "--steps fw,pg,iso,format,mbr,preload [--cfg FILE] [--fw FILE] [--golden FILE] [--iso FILE] "
+     "[--img FILE] [--preload DIR] [--parallel] [--increment-serial] [--efuse-uuid] [--force-usb2] "
+     "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S]",
+     "A production run over the bridges named by --device (default: every bridge found), the "
+     "selected steps in their fixed order, one device after another or with --parallel all at once. "
+     "--golden FILE selects golden binary mode with that golden image. --csv writes csv_log/<serial>.csv "
+     "per device in the working directory. --restart-timeout: seconds a restarted bridge may take to "
+     "come back (default 30). While it runs: one live line per device (status, percent, MB/s, time "
+     "left) on a terminal, plain progress lines otherwise (on stderr with --json). At the end a "
+     "tab-separated table DEVICE, RESULT (PASS/FAIL), SERIAL, FIRMWARE, STEP, REASON, or with --json "
+     "one object {\"passed\":bool,\"devices\":[{device,result,serial,firmware,step,reason}]}. Exit "
+     "status 0 only when every device passed. Defaults: --partition GPT, --fs exFAT, --label \"My USB\".",
+     CommandNeeds::Host, runRun}};
+
+}  // namespace
+}  // namespace cli

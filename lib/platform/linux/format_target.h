@@ -1,0 +1,52 @@
+// The safety checks before a disk is formatted: only a whole USB disk
+// below the given bridge, with nothing of this machine on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/disk_format.h"
+#include "sysfs.h"
+
+namespace platform::linuxbackend {
+
+// Where the formatter reads the machine's facts, finds its tools and
+// mounts volumes. Tests point all of them into a folder of their own.
+struct FormatTools {
+  std::string wipefs = "/usr/sbin/wipefs";
+  std::string sfdisk = "/usr/sbin/sfdisk";
+  std::string blockdev = "/usr/sbin/blockdev";
+  std::string udevadm = "/usr/bin/udevadm";
+  std::string mkfsExfat = "/usr/sbin/mkfs.exfat";
+  std::string mkfsNtfs = "/usr/sbin/mkfs.ntfs";
+  std::string mkfsFat = "/usr/sbin/mkfs.fat";
+  std::string mount = "/usr/bin/mount";
+  std::string umount = "/usr/bin/umount";
+  std::string udisksctl = "/usr/bin/udisksctl";
+};
+
+struct FormatSystem {
+  LinuxPaths paths;
+  std::string mountinfo = "/proc/self/mountinfo";
+  std::string swaps = "/proc/swaps";
+  std::string udisksRunDir = "/run/udisks2";  // exists while the udisks2 service runs
+  std::string mountRoot = "/run/batchline/volumes";  // our own mount points
+  // Mount points below these belong to removable media (automounters).
+  std::vector<std::string> removableRoots = {"/media/", "/run/media/"};
+  FormatTools tools;
+  int toolTimeoutSeconds = 600;
+};
+
+struct FormatTarget {
+  std::string blockName;                    // "sdb"
+  std::string diskNode;                     // "/dev/sdb"
+  std::vector<std::string> ownMountPoints;  // the bridge's own volume, to unmount first
+};
+
+// Checks `request` against the machine as it is now. 0 and *target, or an
+// error code with *error naming the disk and the reason; nothing is changed.
+[[nodiscard]] int32_t checkFormatTarget(const FormatSystem& system, const DiskFormatRequest& request,
+                                        FormatTarget* target, std::string* error);
+
+}  // namespace platform::linuxbackend

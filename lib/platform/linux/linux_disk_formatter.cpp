@@ -1,0 +1,130 @@
+#include "linux_disk_formatter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "platform/win_error.h"
+#include "tool_runner.h"
+
+namespace platform::linuxbackend {
+namespace fs = std::filesystem;
+namespace {
+
+// The partition table as sfdisk reads it: fixed text, nothing of the caller.
+std::string partitionScript(PartitionStyle style, FileSystem fileSystem) {
+  if (style == PartitionStyle::Gpt) return "label: gpt\n,,EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\n";
+  return fileSystem == FileSystem::Fat32 ? "label: dos\n,,c\n" : "label: dos\n,,7\n";
+}
+
+}  // namespace
+
+bool LinuxDiskFormatter::step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
+                              const std::string& input, DiskFormatReport* report, int32_t* status) {
+  ToolRun run;
+  const int32_t started = runTool(tool, args, input, system_.toolTimeoutSeconds, &run);
+  std::string line = what + ": " + tool;
+  for (const std::string& a : args) line += " " + a;
+  report->log.push_back(line + "\n" + run.output);
+  if (started != 0) {
+    report->error = devicePath_ + ": " + what + " failed: " +
+                    (started == kErrorTimeout ? "took too long" : tool + " cannot be started");
+    *status = started;
+    return false;
+  }
+  if (run.exitStatus != 0) {
+    std::string firstLine = run.output.substr(0, run.output.find('\n'));
+    report->error = devicePath_ + ": " + what + " failed (" + tool + " exit status " +
+                    std::to_string(run.exitStatus) + (firstLine.empty() ? "" : ": " + firstLine) + ")";
+    *status = kErrorGenFailure;
+    return false;
+  }
+  return true;
+}
+
+std::string LinuxDiskFormatter::partitionNode(const FormatTarget& target) const {
+  const std::string& name = target.blockName;
+  const bool digitEnd = !name.empty() && std::isdigit(static_cast<unsigned char>(name.back()));
+  return system_.paths.dev + "/" + name + (digitEnd ? "p1" : "1");
+}
+
+int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatReport* report) {
+  *report = DiskFormatReport();
+  devicePath_ = request.devicePath;
+  const std::string labelWhy = labelProblem(request.fileSystem, request.label);
+  if (!labelWhy.empty()) {
+    report->error = request.devicePath + ": label \"" + request.label + "\" refused: " + labelWhy;
+    return kErrorInvalidParameter;
+  }
+  FormatTarget target;
+  int32_t status = checkFormatTarget(system_, request, &target, &report->error);
+  if (status != 0) return status;
+  for (const std::string& point : target.ownMountPoints) {
+    if (!step("unmount", system_.tools.umount, {point}, "", report, &status)) return status;
+  }
+  // Numbers change after a restart: look again right before writing.
+  status = checkFormatTarget(system_, request, &target, &report->error);
+  if (status != 0) return status;
+  if (!target.ownMountPoints.empty()) {
+    report->error = request.devicePath + ": the volume is still mounted at " + target.ownMountPoints.front();
+    return kErrorBusy;
+  }
+  const std::string& disk = target.diskNode;
+  if (!step("wipe signatures", system_.tools.wipefs, {"--all", disk}, "", report, &status)) return status;
+  if (!step("partition table", system_.tools.sfdisk, {"--wipe", "always", "--wipe-partitions", "always", disk},
+            partitionScript(request.partitionStyle, request.fileSystem), report, &status)) {
+    return status;
+  }
+  if (!step("re-read partitions", system_.tools.blockdev, {"--rereadpt", disk}, "", report, &status)) return status;
+  if (::access(system_.tools.udevadm.c_str(), X_OK) == 0 &&
+      !step("udev settle", system_.tools.udevadm, {"settle", "--timeout=30"}, "", report, &status)) {
+    return status;
+  }
+  const std::string part = partitionNode(target);
+  const std::string& label = request.label;
+  bool made = false;
+  switch (request.fileSystem) {
+    case FileSystem::ExFat:
+      made = step("make exFAT", system_.tools.mkfsExfat, {"-L", label, part}, "", report, &status);
+      break;
+    case FileSystem::Ntfs:
+      made = step("make NTFS", system_.tools.mkfsNtfs, {"--quick", "--label", label, part}, "", report, &status);
+      break;
+    case FileSystem::Fat32:
+      made = step("make FAT32", system_.tools.mkfsFat, {"-F", "32", "-n", label, part}, "", report, &status);
+      break;
+  }
+  if (!made) return status;
+
+  struct stat st;
+  const bool udisks = ::stat(system_.udisksRunDir.c_str(), &st) == 0 && ::access(system_.tools.udisksctl.c_str(), X_OK) == 0;
+  if (udisks) {
+    if (!step("mount", system_.tools.udisksctl, {"mount", "--no-user-interaction", "--block-device", part}, "",
+              report, &status)) {
+      return status;
+    }
+    // "Mounted /dev/sdb1 at /media/user/LABEL"
+    const std::string& said = report->log.back();
+    const size_t at = said.rfind(" at ");
+    if (at != std::string::npos) {
+      std::string point = said.substr(at + 4);
+      while (!point.empty() && (point.back() == '\n' || point.back() == '.')) point.pop_back();
+      report->mountPoint = point;
+    }
+  } else {
+    const std::string point = system_.mountRoot + "/" + fs::path(part).filename().string();
+    std::error_code ec;
+    fs::create_directories(point, ec);
+    if (ec) {
+      report->error = request.devicePath + ": mount failed: cannot create " + point;
+      return kErrorAccessDenied;
+    }
+    if (!step("mount", system_.tools.mount, {part, point}, "", report, &status)) return status;
+    report->mountPoint = point;
+  }
+  return 0;
+}
+
+}  // namespace platform::linuxbackend

@@ -1,0 +1,27 @@
+// Formatting on Linux: safety checks, then wipefs, sfdisk, a partition
+// table re-read, udev settling, mkfs with the label, and a mount (through
+// udisks2 when it runs, else below our own folder).
+#pragma once
+
+#include "format_target.h"
+#include "platform/disk_format.h"
+
+namespace platform::linuxbackend {
+
+class LinuxDiskFormatter : public DiskFormatter {
+ public:
+  explicit LinuxDiskFormatter(FormatSystem system = FormatSystem()) : system_(std::move(system)) {}
+  int32_t format(const DiskFormatRequest& request, DiskFormatReport* report) override;
+
+ private:
+  // Runs one tool; false (with report->error naming the disk and step) when
+  // it cannot start or exits with a status other than 0.
+  bool step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
+            const std::string& input, DiskFormatReport* report, int32_t* status);
+  std::string partitionNode(const FormatTarget& target) const;
+
+  FormatSystem system_;
+  std::string devicePath_;
+};
+
+}  // namespace platform::linuxbackend

@@ -1,0 +1,17 @@
+#include "arrival_recogniser.h"
+
+#include "qtbridge/enum_usb_common.h"
+
+void ArrivalRecogniser::recognise(Dlist::DEVICE_INF dev, bool arrival) {
+  uint32_t type = 0, number = 0;
+  // After a removal the interface is gone and the path stays empty.
+  const std::string path = queryDeviceNumber(dev.userDataString(Dlist::KEY_INTERFACE_PATH), &type, &number)
+                               ? devicePathOf(type, number)
+                               : std::string();
+  dev.setUserData(Dlist::KEY_DEVICE_PATH, path);
+  if (!path.empty() && isTarget_common(dev)) {
+    dev.setUserData(Dlist::KEY_DEVICE_NUMBER, parseDeviceNumber(path, &type));
+    fillDeviceIds(dev);
+  }
+  emit recognised(dev, arrival);
+}

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# End-to-end test of the Linux backend against a real kernel: Debian's
+# kernel boots under QEMU (TCG) with a small initramfs holding busybox,
+# udev, the kernel modules below and our programs; inside it two simulated
+# bridges are USB devices through dummy_hcd and FunctionFS, beside a SATA
+# disk and a plain QEMU usb-bot disk, and batchline-cli works on them over
+# SG_IO. See docs/vm-test.md.
+#
+# usage: scripts/vm-test.sh [--build DIR] [--cache DIR] [--timeout SECONDS] [--keep]
+#   --build DIR      build tree with batchline-cli and batchline-gadget (default: build)
+#   --cache DIR      downloaded packages and the unpacked kernel (default: build/vm-cache)
+#   --timeout N      total guest time before it gives up (default 900); QEMU is killed 60 s later
+#   --keep           keep the initramfs staging folder and the disk images
+# Exit status: 0 when the guest printed "VM-TEST: PASS", 1 otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build
+cache=""
+guest_timeout=900
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$(realpath "$2"); shift 2 ;;
+    --cache) cache=$2; shift 2 ;;
+    --timeout) guest_timeout=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "vm-test: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ -n "$cache" ] || cache=$build/vm-cache
+mkdir -p "$cache"
+cache=$(realpath "$cache")
+start=$(date +%s)
+say() { echo "vm-test: $*"; }
+die() { echo "vm-test: FAIL: $*" >&2; exit 1; }
+
+# --- host tools -------------------------------------------------------------
+need=()
+command -v qemu-system-x86_64 >/dev/null || need+=(qemu-system-x86)
+command -v depmod >/dev/null || need+=(kmod)
+command -v cpio >/dev/null || need+=(cpio)
+# busybox must be the static one: it runs without any library in the guest.
+if ! [ -x /bin/busybox ] || ldd /bin/busybox >/dev/null 2>&1; then need+=(busybox-static); fi
+if [ ${#need[@]} -gt 0 ]; then
+  [ "$(id -u)" = 0 ] || die "missing packages ${need[*]} (run as root to install them)"
+  say "installing ${need[*]}"
+  timeout 600 apt-get update -qq >/dev/null || die "apt-get update failed"
+  DEBIAN_FRONTEND=noninteractive timeout 900 apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null \
+    || die "apt-get install ${need[*]} failed"
+fi
+
+# --- kernel and udev, unpacked, not installed --------------------------------
+kpkg=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}')
+[ -n "$kpkg" ] || { timeout 600 apt-get update -qq >/dev/null || true;
+  kpkg=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/{print $2; exit}'); }
+[ -n "$kpkg" ] || die "cannot tell which package linux-image-amd64 depends on"
+kver=${kpkg#linux-image-}
+unpacked=$cache/root-$kver
+if ! [ -f "$unpacked/.done" ]; then
+  say "downloading $kpkg, udev, libsystemd-shared into $cache"
+  rm -rf "$unpacked" "$cache"/debs
+  mkdir -p "$cache"/debs "$unpacked"
+  (cd "$cache"/debs && timeout 900 apt-get download "$kpkg" udev libsystemd-shared >/dev/null 2>&1) \
+    || die "apt-get download $kpkg udev libsystemd-shared failed"
+  for deb in "$cache"/debs/*.deb; do dpkg -x "$deb" "$unpacked"; done
+  depmod -b "$unpacked" "$kver"
+  rm -rf "$cache"/debs
+  touch "$unpacked/.done"
+fi
+kernel=$unpacked/boot/vmlinuz-$kver
+[ -f "$kernel" ] || die "no kernel at $kernel"
+
+# --- our programs ---------------------------------------------------------------
+for target in batchline-cli batchline-gadget; do
+  if ! [ -x "$build/cli/$target" ] && ! [ -x "$build/sim/gadget/$target" ]; then
+    say "building $target"
+    timeout 1800 cmake --build "$build" --target "$target" >/dev/null || die "building $target failed"
+  fi
+done
+cli_bin=$build/cli/batchline-cli
+gadget_bin=$build/sim/gadget/batchline-gadget
+[ -x "$cli_bin" ] && [ -x "$gadget_bin" ] || die "batchline-cli or batchline-gadget missing in $build"
+
+# --- initramfs ------------------------------------------------------------------
+work=$(mktemp -d "$cache/run.XXXXXX")
+cleanup() { [ "$keep" = 1 ] || rm -rf "$work"; }
+trap cleanup EXIT
+stage=$work/initramfs
+mkdir -p "$stage"/{bin,sbin,usr/bin,lib,lib64,etc,proc,sys,dev,run,tmp,vm,lib/systemd}
+cp /bin/busybox "$stage/bin/busybox"
+for applet in $("$stage/bin/busybox" --list); do
+  [ -e "$stage/bin/$applet" ] || ln -s busybox "$stage/bin/$applet"
+done
+# Shared libraries of every program we copy, with the loader.
+copy_libs() {
+  LD_LIBRARY_PATH=$unpacked/usr/lib/x86_64-linux-gnu/systemd ldd "$1" 2>/dev/null | awk '/=> \//{print $3} /^\t\/lib64/{print $1}' |
+    while read -r lib; do
+      [ -e "$stage$lib" ] && continue
+      mkdir -p "$stage$(dirname "$lib")"
+      cp -L "$lib" "$stage$lib"
+    done
+  if LD_LIBRARY_PATH=$unpacked/usr/lib/x86_64-linux-gnu/systemd ldd "$1" 2>/dev/null | grep -q 'not found'; then
+    die "$1 needs a library that is not here: $(ldd "$1" | grep 'not found' | head -3)"
+  fi
+}
+install_bin() { cp -L "$1" "$stage$2"; copy_libs "$1"; }
+install_bin "$cli_bin" /usr/bin/batchline-cli
+install_bin "$gadget_bin" /usr/bin/batchline-gadget
+install_bin "$(command -v kmod)" /sbin/kmod
+for tool in modprobe insmod lsmod rmmod depmod modinfo; do rm -f "$stage/sbin/$tool" "$stage/bin/$tool"; ln -s kmod "$stage/sbin/$tool"; done
+install_bin "$unpacked/bin/udevadm" /bin/udevadm.real
+mv "$stage/bin/udevadm.real" "$stage/bin/udevadm"
+ln -sf /bin/udevadm "$stage/lib/systemd/systemd-udevd"
+cp -a "$unpacked/lib/udev" "$stage/lib/udev"
+for helper in "$stage"/lib/udev/*_id; do copy_libs "$helper"; done
+# Kernel modules the test needs, their dependencies from modules.dep, and
+# the crypto helpers that are loaded by name rather than by dependency.
+mods="ahci xhci-pci sd_mod sr_mod sg usb-storage configfs libcomposite usb_f_fs dummy_hcd crc64_rocksoft_generic crct10dif_generic"
+moddir=$unpacked/lib/modules/$kver
+mkdir -p "$stage/lib/modules/$kver"
+for m in $mods; do
+  line=$(grep -E "(^|/)${m//[-_]/[-_]}\.ko(\.[a-z]+)?:" "$moddir/modules.dep" || true)
+  [ -n "$line" ] || { grep -qE "/${m//[-_]/[-_]}\.ko" "$moddir/modules.builtin" 2>/dev/null && continue; die "module $m not in $kpkg"; }
+  for f in ${line/:/}; do
+    mkdir -p "$stage/lib/modules/$kver/$(dirname "$f")"
+    cp "$moddir/$f" "$stage/lib/modules/$kver/$f"
+  done
+done
+cp "$moddir"/modules.order "$moddir"/modules.builtin* "$stage/lib/modules/$kver/"
+depmod -b "$stage" "$kver"
+printf 'root:x:0:0:root:/:/bin/sh\n' > "$stage/etc/passwd"
+printf 'root:x:0:\ndisk:x:6:\ncdrom:x:24:\ntape:x:26:\ndialout:x:20:\nkvm:x:994:\n' > "$stage/etc/group"
+cp scripts/vm/init "$stage/init"
+cp scripts/vm/checks.sh "$stage/vm/checks.sh"
+chmod +x "$stage/init"
+initrd=$work/initrd.gz
+(cd "$stage" && find . | cpio -o -H newc --quiet | gzip -1) > "$initrd"
+say "initramfs $(du -h "$initrd" | cut -f1), kernel $kver, ready after $(( $(date +%s) - start )) s"
+
+# --- disks and the guest ---------------------------------------------------------
+truncate -s 64M "$work/sata.img"
+truncate -s 16M "$work/usb.img"
+log=$work/guest.log
+qemu=(qemu-system-x86_64 -machine q35 -accel tcg -cpu max -smp 1 -m 1024
+  -display none -monitor none -serial stdio -no-reboot
+  -kernel "$kernel" -initrd "$initrd"
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init vmtest_timeout=$guest_timeout"
+  -drive if=none,id=sata,file="$work/sata.img",format=raw
+  -device ide-hd,drive=sata,bus=ide.0
+  -device qemu-xhci,id=xhci
+  -drive if=none,id=bot,file="$work/usb.img",format=raw
+  -device usb-bot,id=botdev,bus=xhci.0
+  -device "scsi-hd,bus=botdev.0,scsi-id=0,lun=0,drive=bot,vendor=KX,product=KX5530 Bridge,ver=2.02")
+say "booting the guest (time-out ${guest_timeout} s)"
+boot=$(date +%s)
+set +e
+timeout --kill-after=10 $((guest_timeout + 60)) "${qemu[@]}" </dev/null 2>&1 | tr -d '\r' | tee "$log"
+qemu_rc=${PIPESTATUS[0]}
+set -e
+elapsed=$(( $(date +%s) - boot ))
+if grep -q '^VM-TEST: PASS' "$log"; then
+  say "PASS (guest ${elapsed} s, total $(( $(date +%s) - start )) s)"
+  exit 0
+fi
+if [ "$qemu_rc" = 124 ] || [ "$qemu_rc" = 137 ]; then
+  say "QEMU did not end within $((guest_timeout + 60)) s and was stopped"
+fi
+# The guest's log went by above; keep it and repeat what failed.
+keep=1
+echo "vm-test: FAIL after ${elapsed} s in the guest (QEMU exit $qemu_rc); guest log: $log" >&2
+grep -q '^VM-TEST: FAIL' "$log" || echo "vm-test: the guest printed no PASS/FAIL marker" >&2
+grep -E '^(CHECK FAIL|VM-TEST)' "$log" >&2 || tail -40 "$log" >&2
+exit 1

@@ -1,0 +1,270 @@
+#!/bin/sh
+# Runs inside the guest: brings up udev, the host side (AHCI, xHCI,
+# usb-storage, sd, sr, sg) and two gadget bridges on dummy_hcd, shows what
+# the kernel saw, then drives batchline-cli over real SG_IO. Ends with one
+# line "VM-TEST: PASS" or "VM-TEST: FAIL (...)".
+set -u
+CLI=/usr/bin/batchline-cli
+fails=0
+failed=""
+
+section() { echo; echo "===== $*"; }
+ok() { echo "CHECK ok:   $*"; }
+bad() { echo "CHECK FAIL: $*"; fails=$((fails + 1)); failed="$failed; $*"; }
+# Runs the CLI with a time-out; its output lands in /tmp/out and /tmp/err.
+cli() {
+  echo "\$ batchline-cli $*"
+  timeout 180 "$CLI" "$@" >/tmp/out 2>/tmp/err
+  rc=$?
+  sed 's/^/  | /' /tmp/out
+  sed 's/^/  ! /' /tmp/err | grep -v '^  ! SCSI \|^  ! VND ' | head -20
+  echo "  (exit $rc, $(grep -c '^VND ' /tmp/err) vendor and $(grep -c '^SCSI ' /tmp/err) standard requests traced)"
+  return $rc
+}
+finish() {
+  section "gadget logs"
+  cat /tmp/gadget*.log 2>/dev/null
+  if [ "$fails" -eq 0 ]; then
+    echo "VM-TEST: PASS"
+  else
+    echo "VM-TEST: FAIL ($fails check(s)$failed)"
+  fi
+  exit 0
+}
+
+section "kernel $(uname -r), modules"
+for m in ahci xhci_pci sd_mod sr_mod sg usb_storage configfs libcomposite usb_f_fs crc64_rocksoft_generic crct10dif_generic; do
+  modprobe "$m" || bad "modprobe $m"
+done
+modprobe dummy_hcd num=2 || bad "modprobe dummy_hcd num=2"
+mount -t configfs none /sys/kernel/config || bad "mount configfs"
+
+section "udev"
+mkdir -p /run/udev
+/lib/systemd/systemd-udevd --daemon --resolve-names=never || bad "systemd-udevd"
+udevadm trigger --action=add --type=subsystems
+udevadm trigger --action=add --type=devices
+timeout 120 udevadm settle --timeout=100 || bad "udevadm settle"
+
+section "gadget bridges"
+udcs=$(ls /sys/class/udc)
+echo "device controllers: $udcs"
+head -c 1048576 /dev/zero > /tmp/cd.iso
+printf 'BATCHLINE-CD' | dd of=/tmp/cd.iso bs=1 seek=32768 conv=notrunc 2>/dev/null
+i=0
+for udc in $udcs; do
+  g=/sys/kernel/config/usb_gadget/bridge$i
+  mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/ffs.bridge$i
+  echo 0x1d6b > $g/idVendor
+  echo 0x0104 > $g/idProduct
+  echo 0x0200 > $g/bcdUSB
+  echo KX > $g/strings/0x409/manufacturer
+  echo "KX5530 gadget $i" > $g/strings/0x409/product
+  echo "BL00000$i" > $g/strings/0x409/serialnumber
+  echo "bulk-only" > $g/configs/c.1/strings/0x409/configuration
+  ln -s $g/functions/ffs.bridge$i $g/configs/c.1/
+  mkdir -p /dev/ffs-bridge$i
+  mount -t functionfs bridge$i /dev/ffs-bridge$i || bad "mount functionfs bridge$i"
+  extra=""
+  [ $i -eq 1 ] && extra="--cdrom /tmp/cd.iso"
+  batchline-gadget --ffs /dev/ffs-bridge$i --udc-file $g/UDC --udc "$udc" --name bridge$i \
+    --model 7 --boot flash $extra >/tmp/gadget$i.log 2>&1 &
+  i=$((i + 1))
+done
+[ $i -eq 2 ] || bad "two device controllers from dummy_hcd (got $i)"
+
+# sg nodes by where they hang: the gadgets below dummy_hcd, the plain
+# usb-bot disk below the xHCI controller, the SATA disk below libata.
+classify() {
+  gadget_sgs=""; bot_sgs=""; sata_sgs=""
+  for s in /sys/class/scsi_generic/sg*; do
+    [ -e "$s" ] || continue
+    n=${s##*/sg}
+    p=$(readlink -f $s/device)
+    case "$p" in
+      *dummy_hcd*) gadget_sgs="$gadget_sgs $n" ;;
+      */usb*) bot_sgs="$bot_sgs $n" ;;
+      */ata*) sata_sgs="$sata_sgs $n" ;;
+    esac
+  done
+}
+waited=0
+while :; do
+  classify
+  set -- $gadget_sgs
+  [ $# -ge 3 ] && break
+  [ $waited -ge 90 ] && break
+  sleep 1; waited=$((waited + 1))
+done
+udevadm settle --timeout=30
+classify
+set -- $gadget_sgs
+[ $# -ge 3 ] && ok "gadget logical units came up as sg:$gadget_sgs (after ${waited} s)" \
+  || bad "three gadget logical units as sg nodes (got:$gadget_sgs after ${waited} s)"
+
+show_usb() {
+  for d in /sys/bus/usb/devices/*; do
+    [ -f $d/idVendor ] || continue
+    printf "Bus %03d Device %03d: ID %s:%s %s %s [%s, %s Mb/s]\n" "$(cat $d/busnum)" "$(cat $d/devnum)" \
+      "$(cat $d/idVendor)" "$(cat $d/idProduct)" "$(cat $d/manufacturer 2>/dev/null)" \
+      "$(cat $d/product 2>/dev/null)" "${d##*/}" "$(cat $d/speed)"
+    for f in $d/*:*; do
+      [ -f $f/bInterfaceClass ] && echo "    interface ${f##*/}: class $(cat $f/bInterfaceClass)/$(cat $f/bInterfaceSubClass)/$(cat $f/bInterfaceProtocol) driver $(basename "$(readlink -f $f/driver 2>/dev/null)")"
+    done
+  done
+}
+show_sg() {
+  for s in /sys/class/scsi_generic/sg*; do
+    d=$s/device
+    b=$(ls $d/block 2>/dev/null)
+    printf "%-4s %s type %s  '%s' '%s' '%s'  block: %s (dma_alignment %s)  via %s\n" "${s##*/}" \
+      "$(basename "$(readlink -f $d)")" "$(cat $d/type)" "$(cat $d/vendor)" "$(cat $d/model)" "$(cat $d/rev)" \
+      "$b" "$(cat $d/block/$b/queue/dma_alignment 2>/dev/null || echo none)" \
+      "$(readlink -f $d | sed 's|/sys/devices/||')"
+  done
+}
+section "what the kernel sees: USB devices (lsusb from sysfs)"
+show_usb
+section "what the kernel sees: SCSI generic nodes"
+show_sg
+echo "gadgets:$gadget_sgs  plain usb-bot:$bot_sgs  SATA:$sata_sgs"
+[ -n "$sata_sgs" ] && ok "SATA disk present as sg$sata_sgs" || bad "SATA disk present"
+[ -n "$bot_sgs" ] && ok "plain usb-bot disk present as sg$bot_sgs" || bad "plain usb-bot disk present"
+ls /sys/class/block | grep -q '^sr' && ok "the CD-ROM unit of bridge1 is a CD-ROM to the kernel ($(ls /sys/class/block | grep '^sr'))" \
+  || bad "the CD-ROM unit of bridge1 shows up as srN"
+
+hctl() { basename "$(readlink -f /sys/class/scsi_generic/sg$1/device)"; }
+disk_path() { echo "\\\\.\\PHYSICALDRIVE$1"; }
+# The gadget sg of bridge N's disk (LUN 0) at this moment.
+bridge_sg() {
+  for s in /sys/class/scsi_generic/sg*; do
+    p=$(readlink -f $s/device)
+    case "$p" in *dummy_hcd.$1/*) [ "${p##*:}" = 0 ] && [ "$(cat $s/device/type)" = 0 ] && { echo ${s##*/sg}; return; } ;; esac
+  done
+}
+# Every command the SCSI mid-layer hands to a host driver, from the
+# kernel's own trace point: proof of what reached a device, whoever sent it.
+tracing=/sys/kernel/tracing
+start_tracing() {
+  mount -t tracefs nodev $tracing 2>/dev/null
+  echo 8192 > $tracing/buffer_size_kb 2>/dev/null
+  echo 1 > $tracing/events/scsi/scsi_dispatch_cmd_start/enable 2>/dev/null \
+    && ok "kernel trace of dispatched SCSI commands on" || bad "kernel trace of dispatched SCSI commands on"
+}
+# Vendor commands (opcode E2/E3) the kernel dispatched to one H:C:T:L.
+vendor_cdbs() {
+  set -- $(echo "$1" | tr ':' ' ')
+  grep "host_no=$1 channel=$2 id=$3 lun=$4 " $tracing/trace 2>/dev/null | grep -c 'raw=e[23] '
+}
+check_no_vendor_commands() {
+  what=$1
+  for n in $sata_sgs $bot_sgs; do
+    h=$(hctl $n)
+    c=$(vendor_cdbs "$h")
+    if [ "$c" -eq 0 ]; then
+      ok "$what: kernel dispatched no vendor command to $h (sg$n)"
+    else
+      bad "$what: kernel dispatched no vendor command to $h (sg$n), saw $c"
+      set -- $(echo "$h" | tr ':' ' ')
+      grep "host_no=$1 channel=$2 id=$3 lun=$4 " $tracing/trace | grep 'raw=e[23] ' | head -3
+    fi
+  done
+}
+
+section "list and the disks that are not bridges"
+start_tracing
+cli --trace list
+list_rc=$rc
+cp /tmp/out /tmp/list.out
+check_no_vendor_commands "list"
+echo "kernel's trace of dispatched commands during list (first lines):"
+grep -o 'host_no=.*' $tracing/trace 2>/dev/null | sed 's/data_sgl.*cmnd=/cmnd=/' | head -12
+echo > $tracing/trace
+for n in $sata_sgs $bot_sgs; do
+  cli --trace --device "$(disk_path $n)" identify
+  [ "$rc" -ne 0 ] && ok "identify on non-bridge sg$n fails" || bad "identify on non-bridge sg$n fails"
+  [ "$(grep -c '^VND ' /tmp/err)" -eq 0 ] && ok "no vendor command sent to sg$n with --device" \
+    || bad "no vendor command sent to sg$n with --device"
+done
+[ "$list_rc" -eq 0 ] && ok "list runs" || bad "list runs (exit $list_rc)"
+for n in $(bridge_sg 0) $(bridge_sg 1); do
+  grep -qF "PHYSICALDRIVE$n" /tmp/list.out && ok "list shows gadget bridge sg$n" || bad "list shows gadget bridge sg$n"
+  grep -F "PHYSICALDRIVE$n" /tmp/list.out | grep -q "KX5530B" && ok "list names the chip model KX5530B for sg$n" \
+    || bad "list names the chip model KX5530B for sg$n"
+done
+for n in $sata_sgs $bot_sgs; do
+  grep -qE "(PHYSICALDRIVE|CDROM)$n([^0-9]|\$)" /tmp/list.out && bad "list leaves out non-bridge sg$n" \
+    || ok "list leaves out non-bridge sg$n"
+done
+check_no_vendor_commands "identify --device"
+echo > $tracing/trace
+if "$CLI" --help 2>&1 | grep -q -- '--tree'; then
+  cli list --tree
+fi
+
+b0=$(bridge_sg 0)
+section "identify, configuration page, firmware on bridge0 (sg$b0)"
+if [ -z "$b0" ]; then
+  bad "bridge0 has a disk sg node"
+  finish
+fi
+dev=$(disk_path $b0)
+cli --device "$dev" identify --json && grep -q '"model_name": *"KX5530B"' /tmp/out \
+  && ok "identify over SG_IO" || bad "identify over SG_IO"
+cli --device "$dev" conf-page read --out /tmp/page.bin && ok "conf-page read" || bad "conf-page read"
+cp /tmp/page.bin /tmp/page2.bin
+printf 'VM-TEST PAGE' | dd of=/tmp/page2.bin bs=1 seek=1500 conv=notrunc 2>/dev/null
+cli --device "$dev" conf-page write /tmp/page2.bin && ok "conf-page write" || bad "conf-page write"
+cli --device "$dev" conf-page read --out /tmp/page3.bin
+cmp /tmp/page2.bin /tmp/page3.bin && ok "conf-page reads back what was written" || bad "conf-page reads back what was written"
+
+head -c 200000 /dev/urandom > /tmp/payload.bin
+cli image pack --out /tmp/fw.bin --payload /tmp/payload.bin --chip-code 3 --version 5.6.7 --date 20260316 \
+  || bad "image pack"
+cli --device "$dev" flash-image /tmp/fw.bin && ok "flash-image" || bad "flash-image"
+
+section "boot --to flash: restart as a real unplug and replug"
+udevadm monitor --kernel --udev --subsystem-match=scsi_generic --subsystem-match=usb/usb_device >/tmp/udev.log 2>&1 &
+monitor=$!
+sleep 1
+cli --device "$dev" boot --to flash --image /tmp/fw.bin --timeout 60 && ok "boot --to flash" || bad "boot --to flash"
+sleep 2
+udevadm settle --timeout=30
+kill $monitor 2>/dev/null
+echo "udev events of the restart:"
+grep -E '^(KERNEL|UDEV)' /tmp/udev.log
+grep -q 'remove.*scsi_generic' /tmp/udev.log && ok "udev saw the bridge's sg node leave" || bad "udev saw the bridge's sg node leave"
+grep -q 'add.*scsi_generic' /tmp/udev.log && ok "udev saw the bridge's sg node come back" || bad "udev saw the bridge's sg node come back"
+b0new=$(bridge_sg 0)
+echo "bridge0 was sg$b0, is now sg$b0new"
+show_sg
+if [ -n "$b0new" ]; then
+  cli --device "$(disk_path $b0new)" identify --json
+  grep -q '"fw_version": *"5.6.7"' /tmp/out && ok "bridge0 runs the new firmware after the restart" \
+    || bad "bridge0 runs the new firmware after the restart"
+  cli --device "$(disk_path $b0new)" conf-page read --out /tmp/page4.bin
+  cmp /tmp/page2.bin /tmp/page4.bin && ok "configuration page kept across the restart" \
+    || bad "configuration page kept across the restart"
+else
+  bad "bridge0 came back"
+fi
+check_no_vendor_commands "boot and its wait for the bridge"
+
+if "$CLI" --help 2>&1 | grep -q '^  watch'; then
+  section "watch: unplug and plug bridge1"
+  timeout 40 "$CLI" watch >/tmp/watch.out 2>&1 &
+  watcher=$!
+  sleep 3
+  echo "" > /sys/kernel/config/usb_gadget/bridge1/UDC
+  sleep 3
+  echo "$(ls /sys/class/udc | sed -n 2p)" > /sys/kernel/config/usb_gadget/bridge1/UDC
+  sleep 8
+  kill $watcher 2>/dev/null
+  sed 's/^/  | /' /tmp/watch.out
+  [ "$(grep -c . /tmp/watch.out)" -ge 2 ] && ok "watch reports the unplug and the plug" \
+    || bad "watch reports the unplug and the plug"
+fi
+
+section "kernel messages about the gadget buses"
+(timeout 3 cat /dev/kmsg 2>/dev/null) 2>/dev/null | cut -d';' -f2- | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:|reset' | tail -30
+finish

@@ -1,0 +1,118 @@
+// Runs with the format and preload steps on the simulated bench: the
+// medium as a format leaves it, the files that reach the volume, and the
+// inputs that end a device's run before anything is written.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "conf_panel_load.h"
+#include "workflow_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+class DiskRunTest : public WorkflowTest {
+ protected:
+  QFwUpdateData diskRun(uint32_t steps, const QString& label = "My USB") {
+    QFwUpdateData data;
+    data.settings.setSteps(steps);
+    data.settings.DiskPartition = "GPT";
+    data.settings.DiskFormat = "exFAT";
+    data.settings.DiskVolLabel = label;
+    data.settings.PreloadSel = QString::fromStdString(preload_.string());
+    return data;
+  }
+
+  // Nested folders, a hidden file, a link to a file inside, a link out of
+  // the folder and a FIFO.
+  void makePreloadFolder() {
+    preload_ = fs::path(dir_.path()) / "preload";
+    writeFile(preload_ / "readme.txt", "hello");
+    writeFile(preload_ / "docs" / "guide" / "manual.txt", "manual");
+    writeFile(preload_ / ".hidden", "secret");
+    writeFile(fs::path(dir_.path()) / "outside.txt", "must not leave");
+    fs::create_symlink(preload_ / "readme.txt", preload_ / "inside-link.txt");
+    fs::create_symlink(fs::path(dir_.path()) / "outside.txt", preload_ / "outside-link.txt");
+    fs::create_directory_symlink(fs::path(dir_.path()), preload_ / "outside-dir");
+    ASSERT_EQ(::mkfifo((preload_ / "pipe").c_str(), 0600), 0);
+  }
+
+  fs::path preload_;
+};
+
+TEST_F(DiskRunTest, SerialFormatAndPreloadOverSeveralBridges) {
+  useBench();
+  makePreloadFolder();
+  for (size_t i = 0; i < bench().bridgeCount(); ++i) writeFile(fs::path(bench().volumeFolder(i)) / "old.bin", "x");
+  ASSERT_TRUE(runUpdate(selectAll(), diskRun(kStepFormat | kStepPreload)));
+  for (size_t i = 0; i < bench().bridgeCount(); ++i) {
+    const QString path = QString::fromStdString(bench().devicePath(i));
+    ASSERT_TRUE(outcomes_[path].pass) << outcomes_[path].reason.toStdString();
+    EXPECT_EQ(status(i), "PASS");
+    const sim::MediumConfig medium = bench().medium(i);
+    EXPECT_EQ(medium.partitionStyle, "GPT");
+    EXPECT_EQ(medium.volume.fileSystem, "exFAT");
+    EXPECT_EQ(medium.volume.label, "My USB");
+    const fs::path volume = bench().volumeFolder(i);
+    EXPECT_FALSE(fs::exists(volume / "old.bin"));
+    std::ifstream manual(volume / "docs" / "guide" / "manual.txt");
+    std::string text;
+    std::getline(manual, text);
+    EXPECT_EQ(text, "manual");
+    EXPECT_TRUE(fs::is_regular_file(volume / ".hidden"));
+    EXPECT_TRUE(fs::is_regular_file(volume / "inside-link.txt"));
+    EXPECT_FALSE(fs::exists(volume / "outside-link.txt"));
+    EXPECT_FALSE(fs::exists(volume / "outside-dir"));
+    EXPECT_FALSE(fs::exists(volume / "pipe"));
+    // Progress counts what is copied: the format, then 6 entries.
+    EXPECT_EQ(progress(i), 7);
+    EXPECT_EQ(progress(i, 257), 7);
+  }
+}
+
+TEST_F(DiskRunTest, BadInputsFailTheDeviceBeforeAnythingIsWritten) {
+  useBench();
+  makePreloadFolder();
+  struct Case {
+    const char* what;
+    QFwUpdateData data;
+    QString expect;
+  };
+  QFwUpdateData badLabel = diskRun(kStepFormat | kStepPreload, "Label of far too many characters");
+  QFwUpdateData noPreload = diskRun(kStepFormat | kStepPreload);
+  noPreload.settings.PreloadSel = QString::fromStdString(dir_.file("gone"));
+  QFwUpdateData badFs = diskRun(kStepFormat);
+  badFs.settings.DiskFormat = "ext4";
+  QFwUpdateData noImage = diskRun(kStepFw);
+  noImage.settings.FwFlashBinSel = QString::fromStdString(dir_.file("missing.bin"));
+  const Case cases[] = {
+      {"label", badLabel, "label \"Label of far too many characters\" refused"},
+      {"preload", noPreload, "the preload folder is missing"},
+      {"file system", badFs, "unknown file system \"ext4\""},
+      {"image", noImage, "missing.bin: cannot read the normal image"},
+  };
+  const fs::path volume = bench().volumeFolder(0);
+  writeFile(volume / "keep.bin", "x");
+  for (const Case& c : cases) {
+    outcomes_.clear();
+    Dlist::DLIST_SEL one{&devices()[0]};
+    ASSERT_TRUE(runUpdate(one, c.data)) << c.what;
+    const DeviceRunResult r = outcomes_[QString::fromStdString(bench().devicePath(0))];
+    EXPECT_FALSE(r.pass) << c.what;
+    EXPECT_EQ(r.step, "input files") << c.what;
+    EXPECT_TRUE(r.reason.contains(c.expect)) << c.what << ": " << r.reason.toStdString();
+    EXPECT_TRUE(r.reason.startsWith(QString::fromStdString(bench().devicePath(0)))) << r.reason.toStdString();
+    EXPECT_EQ(status(0), "FAIL");
+    EXPECT_TRUE(fs::exists(volume / "keep.bin")) << c.what;
+  }
+}
+
+}  // namespace

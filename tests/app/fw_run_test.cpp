@@ -1,0 +1,195 @@
+// Runs with the firmware step: restarts, waits for the bridge to come back,
+// golden mode, and the restart faults of the simulated bench.
+#include <QDate>
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "bridge/fw_image_builder.h"
+#include "conf_panel_load.h"
+#include "protocol/chip_models.h"
+#include "sim/bridge.h"
+#include "workflow_fixture.h"
+
+namespace {
+
+sim::BridgeConfig benchBridge(const std::string& name, uint32_t track, const char* boot = "flash") {
+  sim::BridgeConfig c;
+  c.name = name;
+  c.modelId = 2;
+  c.productRevision = "1.00";
+  c.jedecId = 0x00EF4015;
+  c.flashSize = 2u << 20;
+  c.maxBufSize = 0x10000;
+  c.trackId = track;
+  c.bootMode = boot;
+  return c;
+}
+
+class FwRunTest : public WorkflowTest {
+ protected:
+  // Normal image 2.1.0 at flash 0; golden image in the upper megabyte.
+  void makeImages() {
+    FwImageRecipe normal;
+    normal.chipCode = protocol::kSeriesChipCode[protocol::findChipModel(2)->series];
+    normal.major = 2;
+    normal.minor = 1;
+    normal_ = QString::fromStdString(images_.image("normal.bin", normal, 0x30000));
+    FwImageRecipe golden = normal;
+    golden.magic = protocol::fwimage::kMagicGolden;
+    golden.regionA = protocol::fwimage::Region{0, 0x100000, 0x2000 + 2048};
+    golden_ = QString::fromStdString(images_.image("golden.bin", golden, 0x2000));
+  }
+
+  QFwUpdateData fwRun(uint32_t steps, bool parallel) {
+    QFwUpdateData data;
+    data.settings.setSteps(steps);
+    if (parallel) data.settings.UpdateSettings |= kRunParallel;
+    data.settings.FwFlashBinSel = normal_;
+    data.settings.CfgSel = cfgCopy();
+    data.settings.CSV = kCsvGenerate;
+    data.settings.PGSettings |= kPgIncrementSerial;
+    EXPECT_EQ(loadConfPanelValues(data.settings.CfgSel, normal_, &data.panel), 0);
+    return data;
+  }
+
+  DeviceRunResult outcome(size_t row) { return outcomes_[QString::fromStdString(devices()[row].userDataString(Dlist::KEY_DEVICE_PATH))]; }
+
+  QString normal_;
+  QString golden_;
+};
+
+TEST_F(FwRunTest, SerialAndParallelRunsProgramEveryBridge) {
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    useBench({benchBridge("a", 11), benchBridge("b", 12), benchBridge("c", 13)});
+    makeImages();
+    ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw | kStepPg, parallel)));
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_TRUE(outcome(i).pass) << outcome(i).reason.toStdString();
+      EXPECT_EQ(outcome(i).fwVersion, "2.1.0");
+      EXPECT_EQ(status(i), "PASS");
+      EXPECT_EQ(progress(i), progress(i, 257));
+    }
+    TearDown();
+    outcomes_.clear();
+  }
+}
+
+// One faulty bridge first, a sound one after it, in a serial run: the
+// faulty one fails naming its device and step, the next one still passes.
+TEST_F(FwRunTest, RestartAndReadBackFaultsFailOneDeviceAndTheRunGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::BridgeConfig&)> restart;
+    bool corruptReads;
+    bool pass;
+    QString expect;
+  };
+  const Case cases[] = {
+      {"never returns", [](sim::BridgeConfig& c) { c.restart.neverReturns = true; }, false, false, "connect timeout"},
+      {"wrong mode", [](sim::BridgeConfig& c) { c.restart.comesBackAs = "golden"; }, false, false, "Not target boot mode"},
+      {"new number", [](sim::BridgeConfig& c) { c.restart.newDeviceNumber = true; }, false, true, ""},
+      {"corrupt read-back", [](sim::BridgeConfig&) {}, true, false, "Exceed write retry times."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::BridgeConfig faulty = benchBridge("faulty", 21);
+    c.restart(faulty);
+    useBench({faulty, benchBridge("sound", 22)});
+    makeImages();
+    const std::string firstPath = devices()[0].userDataString(Dlist::KEY_DEVICE_PATH);
+    if (c.corruptReads) {
+      sim::FaultSpec fault;
+      fault.kind = sim::FaultSpec::Kind::CorruptRead;
+      fault.command = 0x92;  // memory reads: the flash read-back
+      fault.count = -1;
+      bench().bridge(0).addFault(fault);
+    }
+    ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw, false)));
+    const DeviceRunResult first = outcome(0);
+    EXPECT_EQ(first.pass, c.pass) << first.reason.toStdString();
+    if (!c.pass) {
+      EXPECT_EQ(first.step, "firmware update");
+      EXPECT_TRUE(first.reason.contains(c.expect)) << first.reason.toStdString();
+      EXPECT_TRUE(first.reason.contains(QString::fromStdString(firstPath))) << first.reason.toStdString();
+      EXPECT_EQ(status(0), "FAIL");
+    } else {
+      EXPECT_NE(devices()[0].userDataString(Dlist::KEY_DEVICE_PATH), firstPath);
+    }
+    EXPECT_TRUE(outcome(1).pass) << outcome(1).reason.toStdString();
+    TearDown();
+    outcomes_.clear();
+  }
+}
+
+// Golden mode: a bridge already running golden firmware skips the golden
+// write; the next one, running normal firmware, gets it first.
+TEST_F(FwRunTest, GoldenModeWritesTheGoldenImageOnlyWhereItIsMissing) {
+  useBench({benchBridge("golden", 31, "golden"), benchBridge("normal", 32, "flash")});
+  makeImages();
+  QFwUpdateData data = fwRun(kStepFw, false);
+  data.settings.UpdateSettings |= kRunGolden;
+  data.settings.FwGoldenBinSel = golden_;
+  ASSERT_TRUE(runUpdate(selectAll(), data));
+  EXPECT_TRUE(outcome(0).pass) << outcome(0).reason.toStdString();
+  EXPECT_TRUE(outcome(1).pass) << outcome(1).reason.toStdString();
+  // Work: the normal image only for the first, normal plus golden for the second.
+  EXPECT_EQ(progress(0, 257), 0x30000 + 2048);
+  EXPECT_EQ(progress(1, 257), 0x30000 + 2048 + 0x2000 + 2048);
+  EXPECT_EQ(progress(1), progress(1, 257));
+}
+
+QString readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
+}
+
+// Every step on Opal drives, serial and parallel; the first drive has its
+// MBR shadow in effect, so it is cleaned (and the bridge restarted once
+// more) before the format. Each device leaves its exact CSV line.
+TEST_F(FwRunTest, EveryStepOnEveryBridgeWithTheCsvLog) {
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    std::vector<sim::BridgeConfig> bridges = {benchBridge("a", 41), benchBridge("b", 42), benchBridge("c", 43)};
+    for (sim::BridgeConfig& b : bridges) b.opal.present = true;
+    bridges[0].opal.lockingActive = true;
+    bridges[0].opal.mbrEnabled = true;
+    useBench(bridges);
+    makeImages();
+    QFwUpdateData data = fwRun(kStepAll, parallel);
+    data.settings.IsoSel = QString::fromStdString(images_.write("cd.iso", std::vector<uint8_t>(0x10000, 0x5A)));
+    data.settings.ImgSel = QString::fromStdString(images_.write("disk.img", std::vector<uint8_t>(0x8000, 0xA5)));
+    data.settings.DiskPartition = "MBR";
+    data.settings.DiskFormat = "NTFS";
+    data.settings.DiskVolLabel = "Batch";
+    const std::string preload = dir_.file("preload");
+    std::filesystem::create_directories(preload + "/sub");
+    std::ofstream(preload + "/sub/a.txt") << "a";
+    data.settings.PreloadSel = QString::fromStdString(preload);
+    ASSERT_TRUE(runUpdate(selectAll(), data));
+    const QString date = QDate::currentDate().toString("M/d/yyyy");
+    std::set<QString> serials;
+    for (size_t i = 0; i < 3; ++i) {
+      const DeviceRunResult r = outcome(i);
+      EXPECT_TRUE(r.pass) << r.step.toStdString() << ": " << r.reason.toStdString();
+      EXPECT_EQ(r.doneSteps, kStepAll);
+      EXPECT_EQ(bench().medium(i).volume.label, "Batch");
+      EXPECT_TRUE(std::filesystem::exists(bench().volumeFolder(i) + "/sub/a.txt"));
+      serials.insert(r.serial);
+      EXPECT_EQ(readAll(dir_.path().c_str() + QString("/csv_log/") + r.serial + ".csv").toStdString(),
+                ("Date,Product,Serial Number,Read Device FW Version,MP Write FW Version,FW Update Result,PG Result,"
+                "Burn CDROM Result,Disk Format Result,Preload Result,Write MBR Result\n" +
+                    date + "," + data.panel.product + "," + r.serial + ",0,2.1.0,Pass,Pass,Pass,Pass,Pass,Pass\n").toStdString());
+    }
+    // Firmware 2.1.0 takes the short product string.
+    EXPECT_EQ(data.panel.product, "KX5530 NVMe bri");
+    EXPECT_EQ(serials.size(), 3u);
+    TearDown();
+    outcomes_.clear();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The parameter panel against configuration files in the working folder.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+
+#include "qconfsettings.h"
+#include "ui_fixture.h"
+
+namespace {
+
+const char kCfg[] =
+    "VID = 0x1a2b\n"
+    "PID = 4660\n"
+    "MANUFACTURE = \"Maker\"\n"
+    "PRODUCT = \"Bridge\"\n"
+    "SERIAL = \"SN+0007\"\n"
+    "SCSI_VENDOR = \"VEND\"\n"
+    "SCSI_PRODUCT = \"PROD\"\n";
+
+class QConfSettingsTest : public WorkingFolder {
+ protected:
+  QString write(const char* name, const QByteArray& content) {
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return path(name);
+  }
+  QByteArray read(const char* name) {
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }
+  QLineEdit* field(const char* name) { return panel_.findChild<QLineEdit*>(name); }
+  QConfSettings panel_;
+};
+
+TEST_F(QConfSettingsTest, ShowsTheFileAndWritesBackInTheSameKinds) {
+  const QString cfg = write("a.cfg", kCfg);
+  panel_.qconfFile_cfg_changed(cfg, "", false);
+  EXPECT_EQ(field("VID_lineEdit")->text(), "1a2b");
+  EXPECT_EQ(field("PID_lineEdit")->text(), "1234");
+  EXPECT_EQ(field("Manufacture_lineEdit")->text(), "Maker");
+  EXPECT_EQ(field("Serial_lineEdit")->text(), "SN+0007");
+  EXPECT_FALSE(field("Disk_IPS_lineEdit")->isEnabled());  // no DISK_IPS_THRES in the file
+  EXPECT_FALSE(field("bcdDevice_lineEdit")->isEnabled());
+  field("Manufacture_lineEdit")->setText("Other");
+  field("PID_lineEdit")->setText("zz");
+  panel_.qconfFile_cfg_saved(cfg);
+  const QByteArray written = read("a.cfg");
+  EXPECT_TRUE(written.contains("MANUFACTURE = \"Other\"")) << written.constData();
+  EXPECT_TRUE(written.contains("VID = 0x1a2b")) << written.constData();
+  EXPECT_TRUE(written.contains("PID = 0\n")) << written.constData();
+  EXPECT_FALSE(written.contains("DISK_IPS_THRES")) << written.constData();
+}
+
+TEST_F(QConfSettingsTest, SavesOnlyIntoTheFileItLoaded) {
+  const QString good = write("good.cfg", kCfg);
+  const QString other = write("other.cfg", "VID = 0x0001\n");
+  panel_.qconfFile_cfg_changed(good, "", false);
+  panel_.qconfFile_cfg_saved(other);  // another file than the one shown
+  EXPECT_EQ(read("other.cfg"), QByteArray("VID = 0x0001\n"));
+
+  const QString missing = path("missing.cfg");
+  panel_.qconfFile_cfg_changed(missing, "", false);  // a failed load keeps the texts ...
+  EXPECT_EQ(field("Manufacture_lineEdit")->text(), "Maker");
+  panel_.qconfFile_cfg_saved(missing);  // ... but they belong to no file now
+  panel_.qconfFile_cfg_saved(good);
+  EXPECT_FALSE(QFile::exists("missing.cfg"));
+  EXPECT_EQ(read("good.cfg"), QByteArray(kCfg));
+}
+
+TEST_F(QConfSettingsTest, SerialAdvancedSinceTheLoadIsNotRolledBack) {
+  const QString cfg = write("a.cfg", kCfg);
+  panel_.qconfFile_cfg_changed(cfg, "", false);
+  QByteArray advanced(kCfg);
+  advanced.replace("SN+0007", "SN+0009");  // a run advanced it meanwhile
+  write("a.cfg", advanced);
+  panel_.qconfFile_cfg_saved(cfg);
+  EXPECT_TRUE(read("a.cfg").contains("SERIAL = \"SN+0009\""));
+  EXPECT_EQ(panel_.values().serial, "SN+0009");
+  field("Serial_lineEdit")->setText("NEW+0001");  // typed by the operator: written
+  panel_.qconfFile_cfg_saved(cfg);
+  EXPECT_TRUE(read("a.cfg").contains("SERIAL = \"NEW+0001\""));
+}
+
+TEST_F(QConfSettingsTest, BarcodeModeKeepsTheTypedSerial) {
+  const QString cfg = write("a.cfg", kCfg);
+  panel_.qconfFile_cfg_changed(cfg, "", true);
+  field("Serial_lineEdit")->setText("SCANNED1");
+  panel_.qconfFile_cfg_changed(cfg, "", true);
+  EXPECT_EQ(field("Serial_lineEdit")->text(), "SCANNED1");
+  panel_.on_clear_serialNum(false);
+  EXPECT_EQ(field("Serial_lineEdit")->text(), "SCANNED1");
+  panel_.on_clear_serialNum(true);
+  EXPECT_EQ(field("Serial_lineEdit")->text(), "");
+}
+
+TEST_F(QConfSettingsTest, EmptyPathDisablesTheGroup) {
+  panel_.qconfFile_cfg_changed("", "", false);
+  EXPECT_FALSE(panel_.findChild<QGroupBox*>("PG_groupBox")->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// batchline-cli's discovery commands: list, list --tree, query, watch.
+#include <gtest/gtest.h>
+
+#include "cli_process.h"
+
+namespace {
+
+TEST(CliDiscovery, TheRealHostWithoutBridgesListsNothingWithoutError) {
+  for (const QStringList& args : {QStringList{"list"}, QStringList{"list", "--tree"}}) {
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+  }
+  const CliRun run = runCli({"query"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("no bridge found")) << run.err.toStdString();
+}
+
+TEST(CliDiscovery, ListShowsEveryBridgeOfTheDefaultBenchInTopologyOrder) {
+  const CliRun run = runCli({"--sim", "list"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList lines = run.outLines();
+  ASSERT_EQ(lines.size(), 4);
+  for (int i = 0; i < lines.size(); ++i) {
+    const QStringList fields = lines[i].split('\t');
+    ASSERT_EQ(fields.size(), 5) << lines[i].toStdString();
+    EXPECT_EQ(fields[0], QString("KX KX5530 Bridge #%1").arg(i));
+    EXPECT_EQ(fields[1], QString("\\\\.\\PHYSICALDRIVE%1").arg(i + 1));
+    EXPECT_TRUE(fields[2].contains(" (")) << fields[2].toStdString();
+    EXPECT_TRUE(fields[3].startsWith("0x") && fields[3] != "0x00000000") << fields[3].toStdString();
+    EXPECT_TRUE(fields[4].startsWith("0x")) << fields[4].toStdString();
+  }
+}
+
+TEST(CliDiscovery, ListTreeShowsControllersHubsAndPorts) {
+  const CliRun run = runCli({"--sim", "list", "--tree"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList lines = run.outLines();
+  ASSERT_EQ(lines.size(), 7) << run.out.toStdString();
+  EXPECT_FALSE(lines[0].startsWith(' '));                              // controller
+  EXPECT_TRUE(lines[1].startsWith("  ") && !lines[1].startsWith("   "));  // root hub
+  EXPECT_TRUE(lines[2].startsWith("    [Port1] : ")) << lines[2].toStdString();  // external hub
+  EXPECT_TRUE(lines[3].startsWith("      [Port1] : KX KX5530 Bridge #0\t")) << lines[3].toStdString();
+  EXPECT_TRUE(lines[6].startsWith("    [Port3] : KX KX5530 Bridge #3\t")) << lines[6].toStdString();
+}
+
+TEST(CliDiscovery, QueryPrintsEveryFieldAndThePage) {
+  CliRun run = runCli({"--sim", "--device", "\\\\.\\PHYSICALDRIVE2", "query"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList lines = run.outLines();
+  // The path, 13 fields, the heading and the 49 items.
+  ASSERT_EQ(lines.size(), 1 + 13 + 1 + 49) << run.out.toStdString();
+  EXPECT_EQ(lines[0], "device: \\\\.\\PHYSICALDRIVE2");
+  for (const char* field : {"device_name: KX KX5530 Bridge", "boot_mode: ", "interface_name: ", "model_name: ",
+                            "fw_version: ", "fw_build_date: ", "partition_style: MBR", "file_system: exFAT",
+                            "volume_label: SIMDISK", "drive_letter: /", "uuid: n/a", "link_speed: ",
+                            "force_usb2: false", "configuration page:", "  VID : "})
+    EXPECT_TRUE(run.out.contains(field)) << field << "\n" << run.out.toStdString();
+
+  run = runCli({"--sim", "query", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList objects = run.outLines();
+  ASSERT_EQ(objects.size(), 4);
+  for (const QString& object : objects) {
+    EXPECT_TRUE(object.startsWith("{\"device\":")) << object.toStdString();
+    EXPECT_TRUE(object.contains("\"items\":{\"U2PHY\":")) << object.toStdString();
+  }
+}
+
+TEST(CliDiscovery, WatchStopsAtItsTimeOut) {
+  CliRun run = runCli({"--sim", "watch", "--timeout", "1"});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+  run = runCli({"--sim", "watch", "--count", "1", "--timeout", "1"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains("0 of 1 announcements")) << run.err.toStdString();
+}
+
+}  // namespace

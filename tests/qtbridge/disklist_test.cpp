@@ -1,0 +1,94 @@
+// Device records: keyed user data, identity comparison, copies, meta-types.
+#include "qtbridge/disklist.h"
+
+#include <gtest/gtest.h>
+
+#include <QStandardItem>
+
+#include "log_capture.h"
+
+namespace {
+
+using Dlist::DEVICE_INF;
+
+TEST(DeviceRecord, GettersReadOnlyTheStoredType) {
+  DEVICE_INF dev;
+  dev.setUserData(Dlist::KEY_DEVICE_PATH, "\\\\.\\PHYSICALDRIVE1");
+  dev.setUserData(Dlist::KEY_TRACK_ID, uint32_t{0x1234});
+
+  std::string path;
+  EXPECT_TRUE(dev.userData(Dlist::KEY_DEVICE_PATH, path));
+  EXPECT_EQ(path, "\\\\.\\PHYSICALDRIVE1");
+
+  LogCapture log;
+  uint32_t number = 77;
+  EXPECT_FALSE(dev.userData(Dlist::KEY_DEVICE_PATH, number));
+  EXPECT_EQ(number, 77u);
+  EXPECT_EQ(log.count("any_cast"), 1u) << log.joined();
+
+  // A missing key: false, untouched, nothing logged.
+  QStandardItem* item = reinterpret_cast<QStandardItem*>(0x10);
+  EXPECT_FALSE(dev.userData(Dlist::KEY_TABLE_ITEM + 1, item));
+  EXPECT_EQ(item, reinterpret_cast<QStandardItem*>(0x10));
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(dev.userDataString(Dlist::KEY_DEVICE_NAME), "");
+}
+
+TEST(DeviceRecord, SetUserDataReplacesAValueOfAnotherType) {
+  DEVICE_INF dev;
+  dev.setUserData(Dlist::KEY_DEVICE_NAME, "first");
+  dev.setUserData(Dlist::KEY_DEVICE_NAME, uint32_t{5});
+  uint32_t value = 0;
+  EXPECT_TRUE(dev.userData(Dlist::KEY_DEVICE_NAME, value));
+  EXPECT_EQ(value, 5u);
+}
+
+TEST(DeviceRecord, MergeCopiesEveryKeyOfTheOtherAndKeepsItsOwn) {
+  DEVICE_INF listed, arrived;
+  listed.setUserData(Dlist::KEY_DEVICE_PATH, "old");
+  listed.setUserData(Dlist::KEY_TABLE_ITEM + 2, static_cast<QStandardItem*>(nullptr));
+  arrived.setUserData(Dlist::KEY_DEVICE_PATH, "new");
+  arrived.setUserData(Dlist::KEY_NOTIFY_CLASS, uint32_t{1});
+  listed.mergeUserData(arrived);
+  EXPECT_EQ(listed.userDataString(Dlist::KEY_DEVICE_PATH), "new");
+  EXPECT_TRUE(listed.hasUserData(Dlist::KEY_NOTIFY_CLASS));
+  EXPECT_TRUE(listed.hasUserData(Dlist::KEY_TABLE_ITEM + 2));
+}
+
+TEST(DeviceRecord, SameDeviceByUuidThenByTrackId) {
+  struct Case {
+    const char* what;
+    bool uuidA, uuidB;
+    uint32_t uuidValueA, uuidValueB, trackA, trackB;
+    bool same;
+  };
+  const Case cases[] = {
+      {"same uuid", true, true, 7, 7, 1, 2, true},
+      {"different uuid, same track", true, true, 7, 8, 3, 3, true},
+      {"no uuid on either (reads 0 = 0)", false, false, 0, 0, 1, 2, true},
+      {"uuid none, tracks differ", true, true, 0xFFFFFFFF, 0xFFFFFFFF, 1, 2, false},
+      {"uuid none, same track", true, true, 0xFFFFFFFF, 0xFFFFFFFF, 9, 9, true},
+      {"uuid none, both tracks 0", true, true, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    DEVICE_INF a, b;
+    if (c.uuidA) a.setUserData(Dlist::KEY_IC_UUID, c.uuidValueA);
+    if (c.uuidB) b.setUserData(Dlist::KEY_IC_UUID, c.uuidValueB);
+    a.setUserData(Dlist::KEY_TRACK_ID, c.trackA);
+    b.setUserData(Dlist::KEY_TRACK_ID, c.trackB);
+    EXPECT_EQ(a.isSameDevice(b), c.same) << c.what;
+  }
+}
+
+TEST(DeviceRecord, MetaTypesAreRegisteredUnderTheirNames) {
+  Dlist::registerMetaTypes();
+  EXPECT_NE(QMetaType::type("Dlist::DEVICE_INF"), 0);
+  EXPECT_NE(QMetaType::type("Dlist::DLIST_SEL"), 0);
+  EXPECT_NE(QMetaType::type("Dlist::list*"), 0);
+  DEVICE_INF dev;
+  dev.setUserData(Dlist::KEY_TRACK_ID, uint32_t{42});
+  const QVariant carried = QVariant::fromValue(dev);
+  EXPECT_EQ(carried.value<DEVICE_INF>().userDataNumber(Dlist::KEY_TRACK_ID), 42u);
+}
+
+}  // namespace
