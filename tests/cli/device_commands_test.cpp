@@ -16,7 +16,7 @@ TEST(CliDevice, VendorCommandsOnlyReachRecognisedBridges) {
   QTemporaryDir dir;
   const QString bench = writeFile(dir, "bench.json", R"({"bridges": [
       {"name": "system disk", "vendor": "ATA", "product": "Samsung SSD", "product_revision": "3B6Q"},
-      {"name": "bridge"}]})");
+      {"name": "bridge", "model_id": 7}]})");
   CliRun run = runCli({"--bench", bench, "list"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains("\\\\.\\PHYSICALDRIVE2")) << run.out.toStdString();

@@ -35,6 +35,7 @@ std::string readText(const std::string& path) {
 class LinuxDiskFormatTest : public ::testing::Test {
  protected:
   LinuxDiskFormatTest() {
+    sysfs_.addUsbDevice("pci0000:00/0000:00:14.0/usb2/2-1", {{"idVendor", "1234"}});
     sysfs_.addScsiDevice(kBridgeUsb, "6:0:0:0", kScsiTypeDisk, 3, "sdb");
     block_ = sysfs_.deviceDir("6:0:0:0") / "block" / "sdb";
     writeText((block_ / "dev").string(), "8:16\n");
