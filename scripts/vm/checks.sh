@@ -142,6 +142,16 @@ bridge_sg() {
     case "$p" in *dummy_hcd.$1/*) [ "${p##*:}" = 0 ] && [ "$(cat $s/device/type)" = 0 ] && { echo ${s##*/sg}; return; } ;; esac
   done
 }
+# The path the search lists for bridge N: the last of its interfaces that
+# the search examines, so its CD-ROM where it presents one, else its disk.
+bridge_listed_path() {
+  local cdrom=""
+  for s in /sys/class/scsi_generic/sg*; do
+    p=$(readlink -f $s/device)
+    case "$p" in *dummy_hcd.$1/*) [ "$(cat $s/device/type)" = 5 ] && cdrom=${s##*/sg} ;; esac
+  done
+  if [ -n "$cdrom" ]; then echo "\\\\.\\CDROM$cdrom"; else disk_path "$(bridge_sg $1)"; fi
+}
 # Every command the SCSI mid-layer hands to a host driver, from the
 # kernel's own trace point: proof of what reached a device, whoever sent it.
 tracing=/sys/kernel/tracing
@@ -187,10 +197,11 @@ for n in $sata_sgs $bot_sgs; do
     || bad "no vendor command sent to sg$n with --device"
 done
 [ "$list_rc" -eq 0 ] && ok "list runs" || bad "list runs (exit $list_rc)"
-for n in $(bridge_sg 0) $(bridge_sg 1); do
-  grep -qF "PHYSICALDRIVE$n" /tmp/list.out && ok "list shows gadget bridge sg$n" || bad "list shows gadget bridge sg$n"
-  grep -F "PHYSICALDRIVE$n" /tmp/list.out | grep -q "KX5530B" && ok "list names the chip model KX5530B for sg$n" \
-    || bad "list names the chip model KX5530B for sg$n"
+for b in 0 1; do
+  path=$(bridge_listed_path $b)
+  grep -qF "$path" /tmp/list.out && ok "list shows gadget bridge $b as $path" || bad "list shows gadget bridge $b as $path"
+  grep -F "$path" /tmp/list.out | grep -q "KX5530B" && ok "list names the chip model KX5530B for bridge $b" \
+    || bad "list names the chip model KX5530B for bridge $b"
 done
 for n in $sata_sgs $bot_sgs; do
   grep -qE "(PHYSICALDRIVE|CDROM)$n([^0-9]|\$)" /tmp/list.out && bad "list leaves out non-bridge sg$n" \
@@ -252,7 +263,7 @@ check_no_vendor_commands "boot and its wait for the bridge"
 
 if "$CLI" --help 2>&1 | grep -q '^  watch'; then
   section "watch: unplug and plug bridge1"
-  timeout 40 "$CLI" watch >/tmp/watch.out 2>&1 &
+  timeout 40 "$CLI" watch --count 2 --timeout 30 >/tmp/watch.out 2>&1 &
   watcher=$!
   sleep 3
   echo "" > /sys/kernel/config/usb_gadget/bridge1/UDC
