@@ -9,11 +9,12 @@
 QStringList CliRun::errLines() const { return err.split('\n', Qt::SkipEmptyParts); }
 QStringList CliRun::outLines() const { return out.split('\n', Qt::SkipEmptyParts); }
 
-CliRun runCli(const QStringList& args, int timeoutMs) {
+CliRun runCli(const QStringList& args, int timeoutMs, const QString& workDir) {
   CliRun run;
   const QString program =
       QProcessEnvironment::systemEnvironment().value("BATCHLINE_CLI", BATCHLINE_CLI_PATH);
   QProcess process;
+  if (!workDir.isEmpty()) process.setWorkingDirectory(workDir);
   process.start(program, args);
   if (!process.waitForFinished(timeoutMs)) {
     process.kill();

@@ -15,8 +15,8 @@ struct CliRun {
 };
 
 // The program is the one the build made (BATCHLINE_CLI in the environment
-// overrides it).
-CliRun runCli(const QStringList& args, int timeoutMs = 60000);
+// overrides it). `workDir`, when given, is its working directory.
+CliRun runCli(const QStringList& args, int timeoutMs = 60000, const QString& workDir = QString());
 
 // Writes `content` to `name` in `dir` and returns its path.
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
