@@ -192,4 +192,36 @@ TEST_F(FwRunTest, EveryStepOnEveryBridgeWithTheCsvLog) {
   }
 }
 
+// A CD-ROM image is checked against the flash before anything is written:
+// one that would run past the flash end, or over the normal firmware's
+// range, fails the device and leaves the bridge booting its firmware.
+TEST_F(FwRunTest, CdRomImagePastTheFlashOrOverTheFirmwareIsRefused) {
+  struct Case {
+    const char* what;
+    uint32_t address;
+    size_t length;
+    const char* expect;
+  } cases[] = {
+      {"past the flash end", 0x100000, 0x180000, "does not fit"},
+      {"over the firmware", 0x10000, 0x10000, "would overwrite the firmware in flash"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    useBench({benchBridge("a", 51, "flash")});
+    makeImages();
+    QFwUpdateData data = fwRun(kStepFw | kStepIso, false);
+    data.panel.has_cdrom_cfg = true;
+    for (int b = 0; b < 4; ++b) data.panel.cdrom_cfg[1 + b] = uint8_t(c.address >> (8 * b));
+    data.settings.IsoSel = QString::fromStdString(images_.write("cd.iso", std::vector<uint8_t>(c.length, 0x5A)));
+    ASSERT_TRUE(runUpdate(selectAll(), data));
+    const DeviceRunResult r = outcome(0);
+    EXPECT_FALSE(r.pass);
+    EXPECT_TRUE(r.reason.contains(c.expect)) << r.reason.toStdString();
+    EXPECT_TRUE(r.reason.contains("cd.iso")) << r.reason.toStdString();
+    EXPECT_EQ(status(0), "FAIL");
+    TearDown();
+    outcomes_.clear();
+  }
+}
+
 }  // namespace

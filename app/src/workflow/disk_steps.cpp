@@ -57,7 +57,7 @@ int32_t QFwUpdateThread::Burn_iso() {
     const uint64_t flashSize = static_cast<uint64_t>(sizeKB) * 1024;
     const uint64_t end = uint64_t{address} + static_cast<uint64_t>(length);
     if (sizeKB == 0 || end > flashSize) {
-      throw devicePath().toStdString() + " flash size: " + std::to_string(sizeKB) + " kBytes. " + iso + " (" +
+      throw "flash size: " + std::to_string(sizeKB) + " kBytes. " + iso + " (" +
           std::to_string(length) + " bytes at 0x" + QString::number(address, 16).toStdString() +
           ") does not fit.";
     }
