@@ -10,15 +10,7 @@
 
 namespace {
 
-constexpr int32_t kTagVid = 3;
-constexpr int32_t kTagPid = 4;
-constexpr int32_t kTagProduct = 5;
-constexpr int32_t kTagManufacture = 6;
-constexpr int32_t kTagSerial = 7;
-constexpr int32_t kTagScsiVendor = 12;
-constexpr int32_t kTagScsiProduct = 13;
-constexpr int32_t kTagDiskIps = 21;
-constexpr int32_t kTagBcdDevice = 48;
+using namespace panel_tags;
 
 int32_t number(const QString& text, int base) { return static_cast<int32_t>(text.toUInt(nullptr, base)); }
 

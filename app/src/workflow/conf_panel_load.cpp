@@ -4,17 +4,7 @@
 
 namespace {
 
-// Tags of the configuration file keys the panel shows.
-constexpr int32_t kTagVid = 3;
-constexpr int32_t kTagPid = 4;
-constexpr int32_t kTagProduct = 5;
-constexpr int32_t kTagManufacture = 6;
-constexpr int32_t kTagSerial = 7;
-constexpr int32_t kTagScsiVendor = 12;
-constexpr int32_t kTagScsiProduct = 13;
-constexpr int32_t kTagDiskIps = 21;
-constexpr int32_t kTagCdromCfg = 42;
-constexpr int32_t kTagBcdDevice = 48;
+using namespace panel_tags;
 
 QString text(const PG_p& pg, int32_t tag) { return QString::fromStdString(pg.get_param_text(tag)); }
 
