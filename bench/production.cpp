@@ -25,25 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint32_t kMiB = 1u << 20;
 
-// The demo bench's figures (docs/bench.md gives their sources).
-sim::TimingModel realistic() {
-  sim::TimingModel t;
-  t.commandLatencyUs = 250;
-  t.usb2BytesPerSecond = 35000000;
-  t.usb3BytesPerSecond = 350000000;
-  t.pageProgramUs = 700;
-  t.sectorEraseUs = 45000;
-  t.restartMs = 1500;
-  return t;
-}
-
 // The bridge's own time for the run: the image's sectors erased and pages
-// programmed, and the two restarts (into the boot ROM, back to the firmware).
+// programmed, the two restarts (into the boot ROM, back to the firmware)
+// and the quick format.
 double modelledSeconds(uint32_t imageBytes) {
-  const sim::TimingModel t = realistic();
+  const sim::TimingModel t = sim::realisticTiming();
   const double sectors = (imageBytes + 4095) / 4096;
   const double pages = (imageBytes + 255) / 256;
-  return (sectors * t.sectorEraseUs + pages * t.pageProgramUs) / 1e6 + 2 * t.restartMs / 1e3;
+  return (sectors * t.sectorEraseUs + pages * t.pageProgramUs) / 1e6 + 2 * t.restartMs / 1e3 + t.quickFormatMs / 1e3;
 }
 
 void ensureApp() {
@@ -79,7 +68,7 @@ void BM_ProductionRun(benchmark::State& state) {
       c.jedecId = 0x00C84016;
       c.bootMode = "flash";
       c.trackId = 100 + i;
-      c.timing = realistic();
+      c.timing = sim::realisticTiming();
       options.bridges.push_back(c);
     }
     std::string error;

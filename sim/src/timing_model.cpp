@@ -16,8 +16,9 @@ uint64_t unitsTouched(uint32_t offset, uint32_t length, uint32_t unit) {
 
 bool operator==(const TimingModel& a, const TimingModel& b) {
   return std::tie(a.commandLatencyUs, a.usb2BytesPerSecond, a.usb3BytesPerSecond, a.pageProgramUs, a.sectorEraseUs,
-                  a.restartMs) == std::tie(b.commandLatencyUs, b.usb2BytesPerSecond, b.usb3BytesPerSecond,
-                                           b.pageProgramUs, b.sectorEraseUs, b.restartMs);
+                  a.restartMs, a.quickFormatMs) == std::tie(b.commandLatencyUs, b.usb2BytesPerSecond,
+                                                            b.usb3BytesPerSecond, b.pageProgramUs, b.sectorEraseUs,
+                                                            b.restartMs, b.quickFormatMs);
 }
 
 TimingModel realisticTiming() {
@@ -28,6 +29,7 @@ TimingModel realisticTiming() {
   t.pageProgramUs = 700;     // 256-byte page, 16 Mbit SPI NOR, typical
   t.sectorEraseUs = 45000;   // 4 KiB sector, typical
   t.restartMs = 1500;
+  t.quickFormatMs = 2000;
   return t;
 }
 

@@ -75,7 +75,7 @@ TEST(TimingModel, BenchFileSetsEveryBridgesModel) {
   const std::string path = temp.file("bench.json");
   std::ofstream(path) << R"({"timing": {"command_latency_us": 300, "usb2_bytes_per_second": 32000000,
       "usb3_bytes_per_second": "0x1312D000", "page_program_us": 700, "sector_erase_us": 45000,
-      "restart_ms": 60000},
+      "restart_ms": 60000, "quick_format_ms": 1234},
     "usb": {"controllers": [{"root_hub": "r"}], "hubs": [{"id": "r", "connect": {"1": "a", "2": "s"}}],
             "devices": [{"id": "s", "disk": {}}]},
     "bridges": [{"name": "a"}]})";
@@ -84,6 +84,7 @@ TEST(TimingModel, BenchFileSetsEveryBridgesModel) {
   ASSERT_TRUE(host) << error;
   sim::TimingModel expected = roundFigures();
   expected.restartMs = 60000;
+  expected.quickFormatMs = 1234;
   EXPECT_TRUE(host->bridge(0).config().timing == expected);
   // The restart time keeps a restarted bridge away.
   ASSERT_EQ(sendRestart(*host, host->devicePath(0)), 0);

@@ -19,6 +19,7 @@ bool readTimingSection(const JsonField& f, const QJsonValue& v, sim::TimingModel
       {"page_program_us", [&](auto& k, auto& x) { return k.number(x, 0, kMaxMicroseconds, &t->pageProgramUs); }},
       {"sector_erase_us", [&](auto& k, auto& x) { return k.number(x, 0, kMaxMicroseconds, &t->sectorEraseUs); }},
       {"restart_ms", [&](auto& k, auto& x) { return k.number(x, 0, 600000, &t->restartMs); }},
+      {"quick_format_ms", [&](auto& k, auto& x) { return k.number(x, 0, 600000, &t->quickFormatMs); }},
   });
 }
 

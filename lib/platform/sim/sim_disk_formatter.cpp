@@ -1,8 +1,11 @@
 #include "sim_disk_formatter.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/sim_host.h"
+#include "sim/bridge.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -22,6 +25,8 @@ int32_t SimDiskFormatter::format(const DiskFormatRequest& request, DiskFormatRep
       report->error = request.devicePath + ": the volume is read-only";
       return kErrorAccessDenied;
     }
+    // The drive's own time for the format, outside every bench lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(host_.bridge(i).config().timing.quickFormatMs));
     // A quick format leaves an empty volume: the folder's content goes.
     const std::string folder = host_.volumeFolder(i);
     std::error_code ec;

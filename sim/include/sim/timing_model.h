@@ -15,6 +15,7 @@ struct TimingModel {
   uint32_t pageProgramUs = 0;      // programming one 256-byte flash page
   uint32_t sectorEraseUs = 0;      // erasing one 4 KiB flash sector
   uint32_t restartMs = 0;          // a restart's time away, added to restart.delayMs
+  uint32_t quickFormatMs = 0;      // a quick format of the drive: partition table and empty file system
 };
 
 bool operator==(const TimingModel& a, const TimingModel& b);
