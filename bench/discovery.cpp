@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <memory>
 
+#include "install_bench.h"
 #include "platform/host.h"
 #include "platform/sim_host.h"
 #include "qtbridge/create_devlist.h"
@@ -52,13 +53,7 @@ void BM_SearchAndQuery(benchmark::State& state) {
   const int bridges = int(state.range(0));
   platform::SimHostOptions options;
   for (int i = 0; i < bridges; ++i) options.bridges.push_back(realisticBridge(i));
-  std::string error;
-  auto host = platform::createSimHost(options, &error);
-  if (!host) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  platform::installHost(std::move(host));
+  if (!installBench(state, options)) return;
   double total = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

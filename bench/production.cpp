@@ -15,6 +15,7 @@
 
 #include "bridge/fw_image_builder.h"
 #include "conf_panel_load.h"
+#include "install_bench.h"
 #include "platform/sim_host.h"
 #include "protocol/chip_models.h"
 #include "qfwupdate.h"
@@ -71,13 +72,7 @@ void BM_ProductionRun(benchmark::State& state) {
       c.timing = sim::realisticTiming();
       options.bridges.push_back(c);
     }
-    std::string error;
-    auto host = platform::createSimHost(options, &error);
-    if (!host) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    platform::installHost(std::move(host));
+    if (!installBench(state, options)) return;
     {
       ENUM_DEVICE hotplug;
       hotplug.start_device_notify(4);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/spti_usb_p.h"
+#include "install_bench.h"
 #include "platform/sim_host.h"
 #include "protocol/vendor_protocol.h"
 
@@ -31,15 +32,10 @@ void parallelFlashRead(benchmark::State& state) {
   platform::SimHostOptions options;
   options.bridges.assign(bridges, config);
   for (size_t i = 0; i < bridges; ++i) options.bridges[i].name = "b" + std::to_string(i);
-  std::string error;
-  auto host = platform::createSimHost(options, &error);
-  if (!host) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  platform::SimHost* host = installBench(state, options);
+  if (!host) return;
   std::vector<std::string> paths;
   for (size_t i = 0; i < bridges; ++i) paths.push_back(host->devicePath(i));
-  platform::installHost(std::move(host));
   double total = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
