@@ -96,21 +96,24 @@ MainWindow::~MainWindow() {
   delete ui;
 }
 
-// A run in progress is not cut off: the operator is asked, and the window
-// then closes when the run has ended, staying responsive meanwhile so that
-// restarted bridges are still announced to the workers.
+// Closing during a run asks first. On yes the run is cancelled: each
+// device finishes the step it is in, the rest end as FAIL "cancelled", and
+// the window closes once every worker has ended. It stays responsive
+// meanwhile so that restarted bridges are still announced to the workers.
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!runInProgress_) {
     QMainWindow::closeEvent(event);
     return;
   }
-  QMessageBox box(QMessageBox::Question, QString(),
-                  "\nA production run is in progress.\nClose when its devices have finished?",
-                  QMessageBox::Yes | QMessageBox::No);
-  if (box.exec() == QMessageBox::Yes) {
-    closeWhenRunEnds_ = true;
-    statusBar()->setStyleSheet("color: black");
-    statusBar()->showMessage("Closing when the production run has finished.");
-  }
   event->ignore();
+  if (closeWhenRunEnds_) return;  // already stopping
+  QMessageBox box(QMessageBox::Question, QString(),
+                  "\nA production run is in progress.\nStop it after the current step of each device and close?",
+                  QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes) return;
+  closeWhenRunEnds_ = true;
+  QMetaObject::invokeMethod(fwUpdate, &QFwUpdate::Cancel_FwUpdate, Qt::QueuedConnection);
+  statusBar()->setStyleSheet("color: black");
+  statusBar()->showMessage("Stopping the production run after the current step of each device, then closing.");
 }

@@ -100,6 +100,10 @@ void QFwUpdate::Collect_Quiry_Thread_finished() {
 
 void QFwUpdate::RECEIVE_Device_Arrival(Dlist::DEVICE_INF dev) { emit SEND_Device_Arrival(dev); }
 
+void QFwUpdate::Cancel_FwUpdate() {
+  for (QFwUpdateThread* worker : update_workers) worker->cancel();
+}
+
 void QFwUpdate::Start_QuiryDVInf_Thread(Dlist::DLIST_SEL devlist) {
   if (devlist.empty()) {
     emit QuiryInfo_finished();

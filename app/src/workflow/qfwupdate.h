@@ -49,6 +49,10 @@ class QFwUpdate : public QObject {
   void Forward_Flash_Info(QModelIndex CurrIdx, FLASH_INF FlashInf);
   void Collect_Quiry_Thread_finished();
   void RECEIVE_Device_Arrival(Dlist::DEVICE_INF dev);
+  // Ends the run under way early: each device finishes the step it is in,
+  // its remaining steps and the devices not yet started end as FAIL
+  // "cancelled"; the end is announced as usual once every worker is done.
+  void Cancel_FwUpdate();
 
  private:
   void deleteUpdateWorkers();

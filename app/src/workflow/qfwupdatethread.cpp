@@ -103,6 +103,10 @@ void QFwUpdateThread::run() {
   if (!amounts.empty() && fwdata.settings.steps() != 0) {
     for (size_t i = 0; i < selection.size(); ++i) {
       current = selection[i];
+      if (cancelled) {
+        reportNotStarted();
+        continue;
+      }
       fwdata.golden_ready = ready[i];
       progress_value = 0;
       progress_max = amounts[i];
@@ -154,8 +158,24 @@ DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) cons
 bool QFwUpdateThread::fail(const QString& step, const QString& message) {
   failed_step = step;
   failed_reason = step_error.isEmpty() ? message : message + " " + step_error;
-  BL_LOG(LOG_CRITICAL, "Update Stopped! reason: %s", failed_reason.toUtf8().constData());
+  // The log line names the device and the step, as the operator needs them.
+  const QString path = devicePath();
+  const QString where = failed_reason.startsWith(path) ? QString() : path + ": " + step + ": ";
+  BL_LOG(LOG_CRITICAL, "Update Stopped! reason: %s", (where + failed_reason).toUtf8().constData());
   return false;
+}
+
+bool QFwUpdateThread::cancelledBefore(const char* next) {
+  if (!cancelled) return false;
+  fail(next, "cancelled");
+  return true;
+}
+
+void QFwUpdateThread::reportNotStarted() {
+  fwdata.done_steps = 0;
+  fail("not started", "cancelled");
+  setStatus("FAIL");
+  emit Device_result(resultOf(false, FLASH_INF()));
 }
 
 bool QFwUpdateThread::Update_device_single() {
@@ -175,6 +195,7 @@ bool QFwUpdateThread::Update_device_single() {
   if (!bad.isEmpty()) return fail("input files", devicePath() + ": " + bad);
 
   if (steps & kStepFw) {
+    if (cancelledBefore("firmware update")) return false;
     if (fwdata.settings.golden() && !fwdata.golden_ready) {
       const int32_t r = Update_binary(fwdata.settings.FwGoldenBinSel);
       if (r != 0) return fail("firmware update", QString("Update golden fw failed. (code: %1)").arg(code(r)));
@@ -189,11 +210,13 @@ bool QFwUpdateThread::Update_device_single() {
     fwdata.done_steps |= kStepFw;
   }
   if (steps & kStepPg) {
+    if (cancelledBefore("configuration page")) return false;
     const int32_t r = Pg_update();
     if (r != 0) return fail("configuration page", QString("Pg failed. (code: %1)").arg(code(r)));
     fwdata.done_steps |= kStepPg;
   }
   if (steps & kStepIso) {
+    if (cancelledBefore("CD-ROM image")) return false;
     Dlist::DEVICE_INF& dev = current->open_fd();
     const bool cdrom = !dev.is_invalid() && SptiUsb_p().is_cdrom_mode(dev);
     current->close_fd();
@@ -205,6 +228,7 @@ bool QFwUpdateThread::Update_device_single() {
     fwdata.done_steps |= kStepIso;
   }
   if (steps & kStepFormat) {
+    if (cancelledBefore("disk format")) return false;
     if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
       return fail("disk format", "Direct boot to flash disk failed.");
     }
@@ -226,6 +250,7 @@ bool QFwUpdateThread::Update_device_single() {
     fwdata.done_steps |= kStepFormat;
   }
   if (steps & kStepMbr) {
+    if (cancelledBefore("disk image (MBR)")) return false;
     if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
       return fail("disk image (MBR)", "Direct boot to flash disk failed.");
     }
@@ -234,6 +259,7 @@ bool QFwUpdateThread::Update_device_single() {
     fwdata.done_steps |= kStepMbr;
   }
   if (steps & kStepPreload) {
+    if (cancelledBefore("preload files")) return false;
     device_matcher = [](const Dlist::DEVICE_INF& arrival, const Dlist::DEVICE_INF& dev) {
       return arrival.isSameDevice(dev) && arrival.hasUserData(Dlist::KEY_NOTIFY_CLASS) &&
              arrival.userDataNumber(Dlist::KEY_NOTIFY_CLASS) == 4;
@@ -245,6 +271,7 @@ bool QFwUpdateThread::Update_device_single() {
     if (r != 0) return fail("preload files", QString("Write preload files failed. (code: %1)").arg(code(r)));
     fwdata.done_steps |= kStepPreload;
   }
+  if (cancelledBefore("final boot switch")) return false;
   if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
     return fail("final boot switch", "Direct boot to flash disk failed.");
   }

@@ -57,6 +57,11 @@ class QFwUpdateThread : public QThread {
   // The step that failed last and why, for reports (empty after a PASS).
   const QString& failedStep() const { return failed_step; }
 
+  // Ends the run early, from any thread: the step under way finishes, the
+  // device's remaining steps and the devices not yet started end as FAIL
+  // "cancelled".
+  void cancel() { cancelled = true; }
+
  signals:
   void Update_result(bool pass);
   void Flash_Info(QModelIndex CurrIdx, FLASH_INF FlashInf);
@@ -84,10 +89,15 @@ class QFwUpdateThread : public QThread {
   void onArrival(const Dlist::DEVICE_INF& dev, int generation);
   QString devicePath() const;
   bool fail(const QString& step, const QString& message);
+  // True when the run was cancelled; the device then fails before `next`.
+  bool cancelledBefore(const char* next);
+  // A device the cancelled run never started: FAIL, reported, not counted.
+  void reportNotStarted();
   DeviceRunResult resultOf(bool pass, const FLASH_INF& info) const;
 
   Dlist::DEVICE_INF* current = nullptr;
   Dlist::DLIST_SEL selection;
+  std::atomic<bool> cancelled{false};
   std::atomic<bool> waiting{false};
   std::atomic<bool> arrived{false};
   std::atomic<int> wait_generation{0};

@@ -13,45 +13,19 @@
 
 #include "lock_password.h"
 #include "mainwindow.h"
-#include "platform/host.h"
-#include "platform/sim_host.h"
 #include "ui_fixture.h"
 #include "ui_mainwindow.h"
 
 namespace {
 
-const LockPhrases kPhrases{"KeyPhraseOfTwentyFiveChrs", "VectorPhraseOfTwentySevenCh"};
-
-class MainWindowTest : public WorkingFolder {
+class MainWindowTest : public WindowTest {
  protected:
-  void SetUp() override {
-    WorkingFolder::SetUp();
-    std::string error;
-    auto host = platform::createSimHost(platform::SimHostOptions{}, &error);
-    ASSERT_TRUE(host) << error;
-    platform::installHost(std::move(host));
-  }
-  void TearDown() override {
-    window_.reset();
-    platform::uninstallHost();
-    WorkingFolder::TearDown();
-  }
-  // A start of the program; waits for the first search and query to end.
-  MainWindow& start() {
-    window_.reset();
-    window_.reset(new MainWindow(0, nullptr, nullptr, kPhrases));
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->form()->actionUpdate->isEnabled(); }, 10000));
-    return *window_;
-  }
-  Ui::MainWindow& ui() { return *window_->form(); }
   QStringList visibleMenus() {
     QStringList out;
     for (QAction* a : ui().menuBar->actions())
       if (a->isVisible()) out << a->text();
     return out;
   }
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, StartUpShowsSettingsAndViewAndTheBenchsBridges) {

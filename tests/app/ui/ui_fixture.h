@@ -5,12 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "lock_phrases.h"
 #include "scratch_folder.h"
+#include "sim/bridge_config.h"
+
+class MainWindow;
+namespace Ui {
+class MainWindow;
+}
 
 class WorkingFolder : public ::testing::Test {
  protected:
@@ -21,10 +31,25 @@ class WorkingFolder : public ::testing::Test {
   ScratchFolder folder_;
 };
 
-// While it lives, every modal box that opens is read and closed with OK.
+// The real window in a working folder of its own, on a simulated bench.
+class WindowTest : public WorkingFolder {
+ protected:
+  static const LockPhrases kPhrases;
+  void SetUp() override;  // the default bench of four bridges
+  void TearDown() override;
+  // Replaces the bench by exactly these bridges (before start()).
+  void useBridges(const std::vector<sim::BridgeConfig>& bridges);
+  // A start of the program; waits for the first search and query to end.
+  MainWindow& start();
+  Ui::MainWindow& ui();
+  std::unique_ptr<MainWindow> window_;
+};
+
+// While it lives, every modal box that opens is read and closed with
+// `answer` (OK by default).
 class BoxCatcher {
  public:
-  BoxCatcher();
+  explicit BoxCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
   ~BoxCatcher();
   QStringList texts;  // each box's text, leading line break removed
 

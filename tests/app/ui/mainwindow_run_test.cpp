@@ -1,0 +1,172 @@
+// Whole production runs from the real window, offscreen, on a simulated
+// bench: what the table, the statistics, the CSV log and the configuration
+// file show afterwards, and closing the window while a run goes on.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+
+#include "mainwindow.h"
+#include "qfwupdate.h"
+#include "sample_cfgs.h"
+#include "ui_fixture.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+// A KX5530B bridge (model 7) running its normal firmware.
+sim::BridgeConfig bridge(const std::string& name, uint32_t track) {
+  sim::BridgeConfig c;
+  c.name = name;
+  c.modelId = 7;
+  c.trackId = track;
+  c.bootMode = "flash";
+  return c;
+}
+
+// The memory write data command (vendor command 0x11) fails in the driver:
+// the bridge answers every query but its configuration page cannot be written.
+sim::BridgeConfig brokenWrites(const std::string& name, uint32_t track) {
+  sim::BridgeConfig c = bridge(name, track);
+  sim::FaultSpec fault;
+  fault.kind = sim::FaultSpec::Kind::DriverError;
+  fault.code = 1117;
+  fault.command = 0x11;
+  fault.count = -1;
+  c.faults.push_back(fault);
+  return c;
+}
+
+QString readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
+}
+
+class WindowRunTest : public WindowTest {
+ protected:
+  // The configuration page step from configure/KX5530.cfg with advancing
+  // serials, the CSV log and the statistics on; no firmware step.
+  void prepareStation() {
+    QDir().mkpath("configure");
+    std::filesystem::copy_file(testsupport::sampleCfgFolder() / "KX5530.cfg", "configure/KX5530.cfg");
+  }
+  void chooseSteps(bool parallel) {
+    ui().actionStep_Fwupdate->setChecked(false);
+    ui().actionStep_PG->setChecked(true);
+    ui().actionSerial_inc->setChecked(true);
+    ui().actionGen_csv->setChecked(true);
+    (parallel ? ui().actionUpdate_Parallel : ui().actionUpdate_Serial)->setChecked(true);
+    ui().actionMP_Analyse->setChecked(true);
+    emit ui().actionMP_Analyse->triggered(true);
+    ui().actionView_cfg->setChecked(true);
+    // What the configuration row's folder button does after its dialog.
+    emit window_->search_QDir_files(Dlist::DLIST_SEL(), {FT_CFG});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui().cfg_comboBox->currentText() == "KX5530.cfg"; }, 5000));
+  }
+  QString cell(int row, int column) {
+    return ui().treeView->model()->index(row, column).data(Qt::DisplayRole).toString();
+  }
+  QStringList statuses() {
+    QStringList out;
+    for (int row = 0; row < ui().treeView->model()->rowCount(); ++row) out << cell(row, 2);
+    return out;
+  }
+};
+
+TEST_F(WindowRunTest, ParallelRunOverFourBridgesShowsResultsCountsThemWritesCsvsAndAdvancesTheSerial) {
+  useBridges({bridge("a", 21), bridge("b", 22), brokenWrites("c", 23), bridge("d", 24)});
+  prepareStation();
+  MainWindow& w = start();
+  ASSERT_EQ(ui().device_select_comboBox->currentText(), "All Devices");
+  chooseSteps(true);
+  QSignalSpy results(w.controller(), &QFwUpdate::Device_result);
+  ui().actionUpdate->trigger();
+  ASSERT_TRUE(w.runInProgress());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.runInProgress(); }, 30000));
+
+  // The table in search order: the third bridge failed, the others passed.
+  EXPECT_EQ(statuses(), (QStringList{"PASS", "PASS", "FAIL", "PASS"}));
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(cell(row, 3), "1.0.0") << row;
+  EXPECT_EQ(w.statistics().Total, 4u);
+  EXPECT_EQ(w.statistics().Pass, 3u);
+  EXPECT_EQ(w.statistics().Fail, 1u);
+  ASSERT_EQ(results.size(), 4);
+
+  // Each passing device left the CSV file of its serial; the file holds the
+  // last serial handed out.
+  QStringList serials;
+  for (const QList<QVariant>& r : results) {
+    const DeviceRunResult result = r.at(0).value<DeviceRunResult>();
+    if (!result.pass) {
+      EXPECT_TRUE(result.reason.contains("1117") || result.reason.contains(result.devicePath))
+          << result.reason.toStdString();
+      continue;
+    }
+    serials << result.serial;
+    EXPECT_TRUE(QFile::exists("csv_log/" + result.serial + ".csv")) << result.serial.toStdString();
+  }
+  serials.sort();
+  EXPECT_EQ(serials.size(), 3);
+  EXPECT_EQ(serials.removeDuplicates(), 0);
+  const QString cfg = readAll("configure/KX5530.cfg");
+  EXPECT_FALSE(cfg.contains("SERIAL = \"KX5530+000001\"")) << cfg.toStdString();
+  EXPECT_TRUE(cfg.contains("SERIAL = \"KX5530+00000")) << cfg.toStdString();
+  for (const QString& serial : serials) EXPECT_GE(cfg.section("SERIAL = \"", 1).left(13), serial);
+  // The panel was reloaded from the file after the run.
+  EXPECT_FALSE(w.Button_isLocked());
+}
+
+// Closing during a run and answering yes: the device at work finishes its
+// step, the devices after it never start, every one ends FAIL "cancelled",
+// and the window closes once the worker has ended.
+TEST_F(WindowRunTest, ClosingDuringARunCancelsTheRestAndClosesWhenTheWorkersEnd) {
+  std::vector<sim::BridgeConfig> bench;
+  for (uint32_t i = 0; i < 4; ++i) {
+    bench.push_back(bridge("slow " + std::to_string(i), 31 + i));
+    bench.back().timing.commandLatencyUs = 2000;  // each step takes a moment
+    bench.back().timing.quickFormatMs = 1500;
+  }
+  useBridges(bench);
+  prepareStation();
+  MainWindow& w = start();
+  chooseSteps(false);  // one device after another
+  ui().actionStep_Disk->setChecked(true);
+  QSignalSpy results(w.controller(), &QFwUpdate::Device_result);
+  ui().actionUpdate->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statuses().contains("UPDATING"); }, 10000));
+
+  {
+    BoxCatcher no(QMessageBox::No);
+    w.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !no.texts.isEmpty(); }, 5000));
+  }
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.runInProgress());
+
+  BoxCatcher yes(QMessageBox::Yes);
+  w.close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 30000));
+  ASSERT_EQ(yes.texts.size(), 1);
+  EXPECT_TRUE(yes.texts[0].startsWith("A production run is in progress."));
+  EXPECT_FALSE(w.runInProgress());
+
+  ASSERT_EQ(results.size(), 4);
+  int started = 0;
+  for (const QList<QVariant>& r : results) {
+    const DeviceRunResult result = r.at(0).value<DeviceRunResult>();
+    EXPECT_FALSE(result.pass) << result.devicePath.toStdString();
+    EXPECT_EQ(result.reason, "cancelled") << result.devicePath.toStdString();
+    if (result.step != "not started") ++started;
+  }
+  EXPECT_EQ(started, 1);  // the device at work when the operator said yes
+  EXPECT_EQ(statuses(), (QStringList{"FAIL", "FAIL", "FAIL", "FAIL"}));
+  EXPECT_EQ(w.statistics().Total, 1u);  // devices never started are not counted
+}
+
+}  // namespace
