@@ -6,16 +6,21 @@ cd "$(dirname "$0")/.."
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends \
-  build-essential cmake ninja-build pkg-config \
-  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev \
-  libboost-dev zlib1g-dev libssl-dev libudev-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev \
-  fdisk exfatprogs ntfs-3g dosfstools \
-  fontconfig fonts-liberation fonts-crosextra-carlito fonts-inconsolata \
-  xvfb xauth imagemagick >/dev/null
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  libboost-dev zlib1g-dev libssl-dev libudev-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  fdisk exfatprogs ntfs-3g dosfstools
+  fontconfig fonts-liberation fonts-crosextra-carlito fonts-inconsolata
+  xvfb xauth imagemagick xdotool python3)
+# Only when something is missing: re-runs stay quick and work offline.
+if ! states="$(dpkg-query -W -f='${db:Status-Status}\n' "${packages[@]}" 2>/dev/null)" ||
+  [ "$(grep -cx installed <<<"$states")" -ne "${#packages[@]}" ]; then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+fi
 # The style names Windows fonts; fontconfig maps them to free fonts.
 $SUDO install -m 0644 app/resources/fonts/60-batchline-fonts.conf /etc/fonts/conf.d/
 fc-cache >/dev/null 2>&1 || true

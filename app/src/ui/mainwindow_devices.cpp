@@ -107,7 +107,11 @@ void MainWindow::on_device_select_comboBox_currentIndexChanged(int) {
   selectedDevices.clear();
   const QVariant data = ui->device_select_comboBox->currentData(Qt::UserRole);
   if (data.canConvert<Dlist::DLIST_SEL>()) selectedDevices = data.value<Dlist::DLIST_SEL>();
+  // The configuration list follows the device too while its row is shown:
+  // otherwise a stored choice would stay unlisted and be lost at the next
+  // save, and a run with "PG" would start without a file.
   QVector<FileType> types{FT_BIN_NORMAL, FT_BIN_GOLDEN};
+  if (ui->actionView_cfg->isChecked()) types.prepend(FT_CFG);
   if (ui->actionView_img->isChecked()) types << FT_IMG;
   if (ui->actionView_iso->isChecked()) types << FT_ISO;
   if (ui->actionView_preload->isChecked()) types << FT_PRELOAD;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <QSettings>
@@ -98,6 +99,24 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
   QSettings file("tests_ui.ini", QSettings::IniFormat);
   EXPECT_EQ(file.value("UpdateSettings").toUInt() & (1u << 9), 0u);
   EXPECT_EQ(file.value("PGSettings").toUInt() & 1u, 1u);
+}
+
+// With its row shown, the configuration list follows the device like the
+// firmware lists, so a stored choice is listed at start and kept.
+TEST_F(MainWindowTest, StoredConfigurationChoiceIsListedAndSurvivesARestart) {
+  QDir().mkpath("configure");
+  // Names of no chip model: every device's list keeps them.
+  for (const char* name : {"line_a.cfg", "line_b.cfg"}) QFile(path(QString("configure/") + name)).open(QIODevice::WriteOnly);
+  MainWindow& w = start();
+  ui().actionView_cfg->trigger();
+  w.on_device_select_comboBox_currentIndexChanged(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui().cfg_comboBox->count() == 2; }, 5000));
+  ui().cfg_comboBox->setCurrentText("line_b.cfg");
+  window_.reset();
+  start();
+  EXPECT_EQ(ui().cfg_comboBox->currentText(), "line_b.cfg");
+  QSettings file("tests_ui.ini", QSettings::IniFormat);
+  EXPECT_EQ(file.value("CfgSel").toString(), "configure/line_b.cfg");
 }
 
 TEST_F(MainWindowTest, StoredPasswordStartsLockedAndUnlockReenablesEverything) {
