@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# Takes a screenshot of batchline-sim on the default simulated bench under
-# a virtual display: docs/window-start.png. Needs a build (scripts/build.sh)
-# and xvfb and imagemagick (scripts/install-deps.sh).
+# Takes the pictures of the README: batchline-sim on the demo bench under a
+# virtual display, in a fresh station folder made by scripts/demo/make_station.sh,
+# before a run (docs/window-before.png), while "Update Device" runs over
+# "All Devices" (docs/window-during.png) and after it (docs/window-after.png).
+# The window is enlarged as an operator would, so that all eight bridges
+# show; F6 is pressed with xdotool. Needs batchline-sim and batchline-cli
+# built (scripts/build.sh) and xvfb, imagemagick and xdotool
+# (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$PWD"
 station="$(mktemp -d)"
 trap 'rm -rf "$station"' EXIT
-# A working folder laid out as a station has it.
-cp -r configure "$station/"
-mkdir -p "$station/gdfw"
+bash scripts/demo/make_station.sh "$station"
 cd "$station"
-xvfb-run -a -s "-screen 0 800x500x24" bash -c '
-  "$0/build/app/src/ui/batchline-sim" >/dev/null 2>&1 &
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -euo pipefail
+  repo="$0"
+  "$repo/build/app/src/ui/batchline-sim" --bench "$repo/scripts/benches/demo.json" --sim-state .sim-state \
+    >window.log 2>&1 &
   pid=$!
-  sleep 6
-  import -window root -crop 480x320+0+0 "$0/docs/window-start.png"
-  kill $pid
+  trap "kill $pid 2>/dev/null || true" EXIT
+  window="$(xdotool search --sync --onlyvisible --name "Kavora Batchline")"
+  xdotool windowsize --sync "$window" 600 520
+  sleep 4  # the first search and the device queries
+  import -window "$window" "$repo/docs/window-before.png"
+  xdotool windowfocus --sync "$window"
+  xdotool key F6
+  sleep 2.4
+  import -window "$window" "$repo/docs/window-during.png"
+  sleep 10
+  import -window "$window" "$repo/docs/window-after.png"
 ' "$repo"
-echo "docs/window-start.png"
+echo "docs/window-before.png docs/window-during.png docs/window-after.png"

@@ -3,14 +3,29 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <memory>
 
 #include "mainwindow.h"
 #include "platform/host.h"
 #include "platform/sim_host.h"
 #include "qtbridge/qt_log_output.h"
 
+namespace {
+
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--help-all") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // The help needs no display.
+  std::unique_ptr<QCoreApplication> app(asksForHelp(argc, argv) ? new QCoreApplication(argc, argv)
+                                                                 : new QApplication(argc, argv));
   QCommandLineParser parser;
   parser.setApplicationDescription("The Batchline window on a simulated bench of bridges.");
   parser.addHelpOption();
@@ -18,7 +33,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption state("sim-state", "Folder that keeps the bridges' state and volumes between runs.", "DIR");
   parser.addOption(bench);
   parser.addOption(state);
-  parser.process(app);
+  parser.process(*app);
 
   installQtLogOutput();
   platform::SimHostOptions options;
@@ -33,5 +48,5 @@ int main(int argc, char** argv) {
   platform::installHost(std::move(host));
   MainWindow window(argc, argv);
   window.show();
-  return app.exec();
+  return app->exec();
 }
