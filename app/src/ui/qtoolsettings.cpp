@@ -89,9 +89,11 @@ void QToolSettings::load() {
     }
   }
   data = fresh;
-  if (!unreadable.isEmpty())
+  const QString report = unreadable.join(", ");
+  if (!report.isEmpty() && report != reported_)  // once, not at every load of the same file
     BL_WLOG(LOG_WARNING, L"Settings file %ls: %ls unreadable, defaults used.",
-            fileName().toStdWString().c_str(), unreadable.join(", ").toStdWString().c_str());
+            fileName().toStdWString().c_str(), report.toStdWString().c_str());
+  reported_ = report;
 }
 
 void QToolSettings::save() {

@@ -27,4 +27,7 @@ class QToolSettings : public QSettings {
   static ToolSettingsData defaults();
   // Key names by number; key 4 ("DeviceSel") is never read or written.
   static QString keyName(int number);
+
+ private:
+  QString reported_;  // what the last load could not read, as logged
 };

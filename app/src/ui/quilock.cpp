@@ -24,13 +24,32 @@ QUilock::QUilock(QAction* lockAction, QAction* passwordAction, const QString& lo
   buildForm();
 }
 
+// A stored password that cannot be read still counts as stored, so the
+// window stays locked; a serial option that cannot be read is 0. What was
+// not understood is named once in the log.
 void QUilock::readFile() {
   QIni ini(lockFile_);
   values_.clear();
+  QStringList problems;
   for (const char* key : {kKey, kSerial}) {
     const QVariant value = ini.value(key);
     if (value.isValid()) values_.insert(key, value);
   }
+  bool number = true;
+  const int serial = values_.contains(kSerial) ? values_.value(kSerial).toString().toInt(&number) : 0;
+  if (!number || serial < Qt::Unchecked || serial > Qt::Checked) {
+    values_.remove(kSerial);
+    problems << "serialnum unreadable";
+  }
+  for (const QString& key : ini.allKeys()) {
+    if ("/" + key != kKey && "/" + key != kSerial) problems << "unknown key " + key;
+  }
+  if (ini.status() != QSettings::NoError) problems << "the file unreadable";
+  const QString report = problems.join(", ");
+  if (!report.isEmpty() && report != reportedProblems_)
+    BL_WLOG(LOG_WARNING, L"Lock file %ls: %ls; ignored.", lockFile_.toStdWString().c_str(),
+            report.toStdWString().c_str());
+  reportedProblems_ = report;
 }
 
 bool QUilock::passwordStored() const { return values_.contains(kKey); }

@@ -58,6 +58,7 @@ class QUilock : public QWidget {
   LockPhrases phrases_;
   const QUiHelper* helper_;
   QMap<QString, QVariant> values_;
+  QString reportedProblems_;  // the file's problems, logged once
 
   QStackedWidget* stackedWidget = nullptr;
   QLineEdit* password_set_lineEdit = nullptr;

@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include "lock_password.h"
+#include "log_capture.h"
 #include "mainwindow.h"
 #include "ui_fixture.h"
 #include "ui_mainwindow.h"
@@ -144,6 +145,28 @@ TEST_F(MainWindowTest, StoredPasswordStartsLockedAndUnlockReenablesEverything) {
   EXPECT_TRUE(ui().actionSave_settings->isEnabled());
   EXPECT_TRUE(ui().actionView_fwflash->isEnabled());
   EXPECT_TRUE(ui().bin_normal_comboBox->isEnabled());
+}
+
+// All three files of the window damaged at once: it starts, with defaults
+// and the statistics from 0, still locked by the password it cannot read.
+TEST_F(MainWindowTest, StartsOverDamagedSettingsStatisticsAndLockFiles) {
+  const std::pair<const char*, const char*> files[] = {
+      {"tests_ui.ini", "UpdateSettings=abc\nViewSettings=@Variant(\\0\nCfgSel"},
+      {"APP_NAME.ini", "[MP_STATISTIC]\nTotal=x\nPass=7\n"},
+      {"Kavora_Batchline_Vivi.ini", "[UI_LOCK]\nkey=0123abc\nserialnum=two\n"},
+  };
+  for (const auto& f : files) folder_.write(f.first, f.second);
+  LogCapture log;
+  MainWindow& w = start();
+  EXPECT_EQ(ui().treeView->model()->rowCount(), 4);
+  EXPECT_TRUE(ui().actionStep_Fwupdate->isChecked());  // the default steps
+  EXPECT_TRUE(ui().actionStep_PG->isChecked());
+  EXPECT_TRUE(ui().actionMP_Analyse->isChecked());
+  EXPECT_EQ(w.statistics().Total, 0u);
+  EXPECT_FALSE(ui().bin_normal_comboBox->isEnabled());  // locked
+  window_.reset();  // the exit stores the settings again
+  for (const char* file : {"tests_ui.ini", "APP_NAME.ini", "Kavora_Batchline_Vivi.ini"})
+    EXPECT_EQ(log.count(file), 1u) << file << "\n" << log.joined();
 }
 
 TEST_F(MainWindowTest, DeviceReportListsEveryDeviceAndIsSaved) {

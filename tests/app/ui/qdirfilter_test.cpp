@@ -137,6 +137,35 @@ TEST_F(QDirFilterTest, ThousandsOfFilesAreListed) {
   EXPECT_EQ(combos_[FT_IMG]->count(), 3000);
 }
 
+// Names as operators and other programs make them, in every kind that lists
+// files or folders: shown, or (line breaks) skipped; the watcher sees the
+// configuration folder vanish and the list empties.
+TEST_F(QDirFilterTest, UnusualNamesAreShownOrSkippedAndAVanishingFolderEmptiesTheList) {
+  struct Case {
+    FileType kind;
+    QString name;  // created in the kind's folder
+    bool listed;
+  } cases[] = {
+      {FT_ISO, "Übersicht Ø.iso", true},           {FT_IMG, "disk image 日本.img", true},
+      {FT_IMG, "two\nlines.dmg", false},           {FT_CFG, "configure/with space.cfg", true},
+      {FT_PRELOAD, "préload folder", true},        {FT_CFG, "configure/line\nbreak.cfg", false},
+      {FT_PRELOAD, "folder\nwith break", false},
+  };
+  for (const Case& c : cases) {
+    if (c.kind == FT_PRELOAD) {
+      ASSERT_TRUE(QDir().mkpath(c.name));
+    } else {
+      touch(c.name);
+    }
+    filter_.search_files({}, {c.kind});
+    EXPECT_EQ(entries(c.kind).contains(QFileInfo(c.name).fileName()), c.listed) << c.name.toStdString();
+  }
+  EXPECT_EQ(entries(FT_CFG), QStringList{"with space.cfg"});
+  ASSERT_TRUE(QDir("configure").removeRecursively());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return entries(FT_CFG).isEmpty(); }, 5000));
+  EXPECT_EQ(filter_.selectionPath(FT_CFG), "");
+}
+
 TEST_F(QDirFilterTest, WatcherRefreshesUnlessSwitchedOff) {
   touch("a.iso");
   filter_.search_files({}, {FT_ISO});

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "lock_password.h"
+#include "log_capture.h"
 #include "quihelper.h"
 #include "quilock.h"
 #include "ui_fixture.h"
@@ -119,6 +120,37 @@ TEST_F(QUilockTest, UnreadableStoredPasswordKeepsTheWindowLocked) {
     make()->start();
     unlock("abc");
     EXPECT_EQ(locks(), QList<bool>{true}) << content;
+  }
+}
+
+// Damaged lock files: what cannot be read falls back (no password: unlocked;
+// serial option 0), named in one log line; an unreadable password locks.
+TEST_F(QUilockTest, DamagedLockFilesFallBackWithOneLogLine) {
+  struct Case {
+    const char* content;
+    bool locked;
+    int serial;
+    size_t logLines;
+  } cases[] = {
+      {"", false, 0, 0},                                          // empty
+      {"[UI_LOCK]\nke", false, 0, 1},                             // truncated before the key
+      {"[UI_LOCK]\nserialnum=abc\n", false, 0, 1},               // wrong type
+      {"[UI_LOCK]\nserialnum=7\n", false, 0, 1},                 // no check state
+      {"[UI_LOCK]\nserialnum=2\ncolour=blue\n[Other]\nx=1\n", false, 2, 1},  // unknown keys
+      {"[UI_LOCK]\nkey=a, b\nserialnum=@Variant(\\0\n", true, 0, 1},  // a list; a broken variant
+  };
+  for (const Case& c : cases) {
+    BoxCatcher boxes;
+    QFile f(kFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.content);
+    f.close();
+    LogCapture log;
+    make()->start();
+    EXPECT_EQ(locks(), c.locked ? QList<bool>{true} : QList<bool>{}) << c.content;
+    EXPECT_EQ(lock_->serialOption(), c.serial) << c.content;
+    EXPECT_EQ(log.lines().size(), c.logLines) << c.content;
+    QFile::remove(kFile);
   }
 }
 
