@@ -152,7 +152,9 @@ void MainWindow::apply_table_item(QStandardItem* item, int role, QVariant value)
 void MainWindow::show_device_result(DeviceRunResult result) {
   if (result.pass) return;
   statusBar()->setStyleSheet("color: red");
-  statusBar()->showMessage(QString("%1: FAIL at %2: %3").arg(result.devicePath, result.step, result.reason));
+  QString reason = result.reason;
+  if (reason.startsWith(result.devicePath + ": ")) reason.remove(0, result.devicePath.size() + 2);
+  statusBar()->showMessage(QString("%1: FAIL at %2: %3").arg(result.devicePath, result.step, reason));
 }
 
 void MainWindow::fitTable() {

@@ -20,8 +20,11 @@ QConfSettings::QConfSettings(QWidget* parent) : QWidget(parent) { buildForm(); }
 
 void QConfSettings::qconfFile_cfg_changed(QString cfgFile, QString binFlashFile, bool serial_barCode) {
   PG_groupBox->setEnabled(!cfgFile.isEmpty());
-  if (loadConfPanelValues(cfgFile, binFlashFile, &values_) != 0) {
+  if (const int status = loadConfPanelValues(cfgFile, binFlashFile, &values_); status != 0) {
     loadedFile_.clear();  // the texts shown belong to no file that can be saved
+    if (!cfgFile.isEmpty())
+      BL_WLOG(LOG_CRITICAL, L"Configuration %ls cannot be read (status %d); the panel does not show it.",
+              cfgFile.toStdWString().c_str(), status);
     return;
   }
   loadedFile_ = QFileInfo(cfgFile).absoluteFilePath();

@@ -155,9 +155,10 @@ DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) cons
   return result;
 }
 
-bool QFwUpdateThread::fail(const QString& step, const QString& message) {
+bool QFwUpdateThread::fail(const QString& step, const QString& message, const QString& file) {
   failed_step = step;
   failed_reason = step_error.isEmpty() ? message : message + " " + step_error;
+  if (!file.isEmpty() && !failed_reason.contains(file)) failed_reason += " (file: " + file + ")";
   // The log line names the device and the step, as the operator needs them.
   const QString path = devicePath();
   const QString where = failed_reason.startsWith(path) ? QString() : path + ": " + step + ": ";
@@ -198,21 +199,27 @@ bool QFwUpdateThread::Update_device_single() {
     if (cancelledBefore("firmware update")) return false;
     if (fwdata.settings.golden() && !fwdata.golden_ready) {
       const int32_t r = Update_binary(fwdata.settings.FwGoldenBinSel);
-      if (r != 0) return fail("firmware update", QString("Update golden fw failed. (code: %1)").arg(code(r)));
+      if (r != 0) {
+        return fail("firmware update", QString("Update golden fw failed. (code: %1)").arg(code(r)),
+                    fwdata.settings.FwGoldenBinSel);
+      }
       fwdata.golden_ready = true;
     }
     const bool toGolden = fwdata.golden_ready && fwdata.settings.golden();
-    if (Change_Boot(toGolden ? BOOT_GOLDEN : BOOT_ROM, toGolden ? fwdata.settings.FwGoldenBinSel : QString(), false, 1) != 0) {
-      return fail("firmware update", "Direct boot to golden/rom failed.");
+    const QString bootImage = toGolden ? fwdata.settings.FwGoldenBinSel : QString();
+    if (Change_Boot(toGolden ? BOOT_GOLDEN : BOOT_ROM, bootImage, false, 1) != 0) {
+      return fail("firmware update", "Direct boot to golden/rom failed.", bootImage);
     }
     const int32_t r = Update_binary(normal);
-    if (r != 0) return fail("firmware update", QString("Update normal fw failed. (code: %1)").arg(code(r)));
+    if (r != 0) return fail("firmware update", QString("Update normal fw failed. (code: %1)").arg(code(r)), normal);
     fwdata.done_steps |= kStepFw;
   }
   if (steps & kStepPg) {
     if (cancelledBefore("configuration page")) return false;
     const int32_t r = Pg_update();
-    if (r != 0) return fail("configuration page", QString("Pg failed. (code: %1)").arg(code(r)));
+    if (r != 0) {
+      return fail("configuration page", QString("Pg failed. (code: %1)").arg(code(r)), fwdata.settings.CfgSel);
+    }
     fwdata.done_steps |= kStepPg;
   }
   if (steps & kStepIso) {
@@ -221,21 +228,23 @@ bool QFwUpdateThread::Update_device_single() {
     const bool cdrom = !dev.is_invalid() && SptiUsb_p().is_cdrom_mode(dev);
     current->close_fd();
     if (cdrom && Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
-      return fail("CD-ROM image", "Direct boot to flash failed.");
+      return fail("CD-ROM image", "Direct boot to flash failed.", normal);
     }
     const int32_t r = Burn_iso();
-    if (r != 0) return fail("CD-ROM image", QString("Burn iso failed. (code: %1)").arg(code(r)));
+    if (r != 0) {
+      return fail("CD-ROM image", QString("Burn iso failed. (code: %1)").arg(code(r)), fwdata.settings.IsoSel);
+    }
     fwdata.done_steps |= kStepIso;
   }
   if (steps & kStepFormat) {
     if (cancelledBefore("disk format")) return false;
     if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
-      return fail("disk format", "Direct boot to flash disk failed.");
+      return fail("disk format", "Direct boot to flash disk failed.", normal);
     }
     bool changed = false;
     if (clean_mbr(&changed) != 0) return fail("disk format", "Clean mbr failed.");
     if (changed && Change_Boot(BOOT_FLASH, normal, true, 1) != 0) {
-      return fail("disk format", "Direct boot to flash failed.");
+      return fail("disk format", "Direct boot to flash failed.", normal);
     }
     QString error;
     const int32_t r = format_ ? format_->formatDevice(current, fwdata.settings.DiskPartition, fwdata.settings.DiskFormat,
@@ -252,10 +261,12 @@ bool QFwUpdateThread::Update_device_single() {
   if (steps & kStepMbr) {
     if (cancelledBefore("disk image (MBR)")) return false;
     if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
-      return fail("disk image (MBR)", "Direct boot to flash disk failed.");
+      return fail("disk image (MBR)", "Direct boot to flash disk failed.", normal);
     }
     const int32_t r = Write_mbr();
-    if (r != 0) return fail("disk image (MBR)", QString("Write mbr failed. (code: %1)").arg(code(r)));
+    if (r != 0) {
+      return fail("disk image (MBR)", QString("Write mbr failed. (code: %1)").arg(code(r)), fwdata.settings.ImgSel);
+    }
     fwdata.done_steps |= kStepMbr;
   }
   if (steps & kStepPreload) {
@@ -266,14 +277,17 @@ bool QFwUpdateThread::Update_device_single() {
     };
     const int32_t boot = Change_Boot(BOOT_FLASH, normal, false, 1);
     device_matcher = sameDevice;
-    if (boot != 0) return fail("preload files", "Direct boot to flash failed.");
+    if (boot != 0) return fail("preload files", "Direct boot to flash failed.", normal);
     const int32_t r = Write_preload_files();
-    if (r != 0) return fail("preload files", QString("Write preload files failed. (code: %1)").arg(code(r)));
+    if (r != 0) {
+      return fail("preload files", QString("Write preload files failed. (code: %1)").arg(code(r)),
+                  fwdata.settings.PreloadSel);
+    }
     fwdata.done_steps |= kStepPreload;
   }
   if (cancelledBefore("final boot switch")) return false;
   if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
-    return fail("final boot switch", "Direct boot to flash disk failed.");
+    return fail("final boot switch", "Direct boot to flash disk failed.", normal);
   }
   return true;
 }

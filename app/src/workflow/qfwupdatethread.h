@@ -88,7 +88,9 @@ class QFwUpdateThread : public QThread {
   void armWait();
   void onArrival(const Dlist::DEVICE_INF& dev, int generation);
   QString devicePath() const;
-  bool fail(const QString& step, const QString& message);
+  // Records and logs a failed step; the reason names `file` (the step's
+  // image, configuration file or folder) unless it does already.
+  bool fail(const QString& step, const QString& message, const QString& file = QString());
   // True when the run was cancelled; the device then fails before `next`.
   bool cancelledBefore(const char* next);
   // A device the cancelled run never started: FAIL, reported, not counted.

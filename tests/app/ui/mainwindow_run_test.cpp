@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
@@ -103,9 +104,13 @@ TEST_F(WindowRunTest, ParallelRunOverFourBridgesShowsResultsCountsThemWritesCsvs
   QStringList serials;
   for (const QList<QVariant>& r : results) {
     const DeviceRunResult result = r.at(0).value<DeviceRunResult>();
-    if (!result.pass) {
-      EXPECT_TRUE(result.reason.contains("1117") || result.reason.contains(result.devicePath))
-          << result.reason.toStdString();
+    if (!result.pass) {  // the operator reads which device and which file
+      EXPECT_EQ(result.step, "configuration page");
+      EXPECT_TRUE(result.reason.contains(result.devicePath)) << result.reason.toStdString();
+      EXPECT_TRUE(result.reason.contains("KX5530.cfg")) << result.reason.toStdString();
+      const QString shown = w.statusBar()->currentMessage();
+      EXPECT_TRUE(shown.startsWith(result.devicePath + ": FAIL at configuration page: ")) << shown.toStdString();
+      EXPECT_TRUE(shown.contains("KX5530.cfg")) << shown.toStdString();
       continue;
     }
     serials << result.serial;
