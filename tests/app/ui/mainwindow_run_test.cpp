@@ -135,7 +135,7 @@ TEST_F(WindowRunTest, ClosingDuringARunCancelsTheRestAndClosesWhenTheWorkersEnd)
   for (uint32_t i = 0; i < 4; ++i) {
     bench.push_back(bridge("slow " + std::to_string(i), 31 + i));
     bench.back().timing.commandLatencyUs = 2000;  // each step takes a moment
-    bench.back().timing.quickFormatMs = 1500;
+    bench.back().timing.quickFormatMs = 3000;
   }
   useBridges(bench);
   prepareStation();
