@@ -21,7 +21,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     >window.log 2>&1 &
   pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
-  window="$(xdotool search --sync --onlyvisible --name "Kavora Batchline")"
+  window="$(timeout 30 xdotool search --sync --onlyvisible --name "Kavora Batchline")" ||
+    { cat window.log >&2; exit 1; }
   xdotool windowsize --sync "$window" 600 520
   sleep 4  # the first search and the device queries
   import -window "$window" "$repo/docs/window-before.png"
