@@ -1,7 +1,9 @@
 #include "bridge_choice.h"
 
+#include "bridge/bridge_usb_check.h"
 #include "bridge/scsi_transport.h"
 #include "bridge/spti_usb.h"
+#include "platform/bridge_usb_ids.h"
 #include "status_text.h"
 
 namespace cli {
@@ -37,6 +39,10 @@ std::string inquiryIdentity(dHandle& device) {
 
 std::string notABridgeReason(dHandle& device) {
   if (isFamilyBridge(device)) return {};
+  std::string usb;
+  if (!on_bridge_usb_device(device, &usb))
+    return "not a bridge of the KX5530 family (" + usb +
+           (platform::bridgeUsbIds().empty() ? "" : ", not one of the --usb-id ids") + ")";
   std::string text;
   const int32_t status = inquiryText(device, &text);
   if (status != 0) return "does not answer INQUIRY (" + describeStatus(status) + ")";

@@ -5,6 +5,10 @@
 # line "VM-TEST: PASS" or "VM-TEST: FAIL (...)".
 set -u
 CLI=/usr/bin/batchline-cli
+# The USB id the gadget bridges show (the Linux Foundation's composite
+# gadget id). Every CLI call names it with --usb-id, as a station names its
+# bridges' ids: a device on another id never gets a vendor command.
+GADGET_USB_ID=1d6b:0104
 # The file system the run makes, and how blkid names it.
 RUN_FS=exFAT
 RUN_FS_TYPE=exfat
@@ -16,8 +20,8 @@ ok() { echo "CHECK ok:   $*"; }
 bad() { echo "CHECK FAIL: $*"; fails=$((fails + 1)); failed="$failed; $*"; }
 # Runs the CLI with a time-out; its output lands in /tmp/out and /tmp/err.
 cli() {
-  echo "\$ batchline-cli $*"
-  timeout "${CLI_TIMEOUT:-180}" "$CLI" "$@" >/tmp/out 2>/tmp/err
+  echo "\$ batchline-cli --usb-id $GADGET_USB_ID $*"
+  timeout "${CLI_TIMEOUT:-180}" "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err
   rc=$?
   sed 's/^/  | /' /tmp/out
   sed 's/^/  ! /' /tmp/err | grep -v '^  ! SCSI \|^  ! VND ' | head -20
@@ -59,8 +63,8 @@ i=0
 for udc in $udcs; do
   g=/sys/kernel/config/usb_gadget/bridge$i
   mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/ffs.bridge$i
-  echo 0x1d6b > $g/idVendor
-  echo 0x0104 > $g/idProduct
+  echo 0x${GADGET_USB_ID%:*} > $g/idVendor
+  echo 0x${GADGET_USB_ID#*:} > $g/idProduct
   echo 0x0200 > $g/bcdUSB
   echo KX > $g/strings/0x409/manufacturer
   echo "KX5530 gadget $i" > $g/strings/0x409/product
@@ -267,7 +271,7 @@ check_no_vendor_commands "boot and its wait for the bridge"
 
 if "$CLI" --help 2>&1 | grep -q '^  watch'; then
   section "watch: unplug and plug bridge1"
-  timeout 40 "$CLI" watch --count 2 --timeout 30 >/tmp/watch.out 2>&1 &
+  timeout 40 "$CLI" --usb-id $GADGET_USB_ID watch --count 2 --timeout 30 >/tmp/watch.out 2>&1 &
   watcher=$!
   sleep 3
   echo "" > /sys/kernel/config/usb_gadget/bridge1/UDC
