@@ -271,14 +271,16 @@ check_no_vendor_commands "boot and its wait for the bridge"
 
 if "$CLI" --help 2>&1 | grep -q '^  watch'; then
   section "watch: unplug and plug bridge1"
-  timeout 40 "$CLI" --usb-id $GADGET_USB_ID watch --count 2 --timeout 30 >/tmp/watch.out 2>&1 &
+  # watch ends by itself after two announcements; the first sleep gives it
+  # time to start on a slow (emulated, busy) machine.
+  timeout 150 "$CLI" --usb-id $GADGET_USB_ID watch --count 2 --timeout 120 >/tmp/watch.out 2>&1 &
   watcher=$!
-  sleep 3
+  sleep 10
   echo "" > /sys/kernel/config/usb_gadget/bridge1/UDC
-  sleep 3
+  sleep 5
   echo "$(ls /sys/class/udc | sed -n 2p)" > /sys/kernel/config/usb_gadget/bridge1/UDC
-  sleep 8
-  kill $watcher 2>/dev/null
+  wait $watcher
+  udevadm settle --timeout=30
   sed 's/^/  | /' /tmp/watch.out
   [ "$(grep -c . /tmp/watch.out)" -ge 2 ] && ok "watch reports the unplug and the plug" \
     || bad "watch reports the unplug and the plug"

@@ -131,7 +131,7 @@ TEST_F(DiskRunTest, PreloadOfABridgeListedByItsCdRomGoesToItsDisk) {
   ASSERT_TRUE(runUpdate(selectAll(), diskRun(kStepPreload)));
   const DeviceRunResult r = outcomes_[QString::fromStdString(listed)];
   EXPECT_TRUE(r.pass) << r.reason.toStdString();
-  EXPECT_TRUE(fs::is_regular_file(bench().volumeFolder(0) / "docs" / "guide" / "manual.txt"));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(bench().volumeFolder(0)) / "docs" / "guide" / "manual.txt"));
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ TEST(CliDevice, AUsbDiskImitatingABridgeGetsNoVendorCommandWithTheBridgesUsbIds)
   const QStringList ids = {"--bench", bench, "--usb-id", "1a2b:5530", "--trace"};
   CliRun run = runCli(ids + QStringList{"list"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_TRUE(run.out.contains("\\.\PHYSICALDRIVE1")) << run.out.toStdString();
-  EXPECT_FALSE(run.out.contains("\\.\PHYSICALDRIVE2")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("\\\\.\\PHYSICALDRIVE1")) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains("\\\\.\\PHYSICALDRIVE2")) << run.out.toStdString();
 
   // The imitation answers the same INQUIRY, so the only vendor commands
   // of a list go to the bridge: as many as a list of the bridge alone.
@@ -74,7 +74,7 @@ TEST(CliDevice, AUsbDiskImitatingABridgeGetsNoVendorCommandWithTheBridgesUsbIds)
   ASSERT_EQ(bridgeOnly.exitCode, 0) << bridgeOnly.err.toStdString();
   EXPECT_EQ(run.err.count("VND "), bridgeOnly.err.count("VND ")) << run.err.toStdString();
 
-  const QString imitation = "\\.\PHYSICALDRIVE2";
+  const QString imitation = "\\\\.\\PHYSICALDRIVE2";
   for (const QStringList& command : {QStringList{"identify"}, QStringList{"read-mem", "0x20000000", "4"}}) {
     run = runCli(ids + QStringList{"--device", imitation} + command);
     EXPECT_EQ(run.exitCode, 1) << command.join(' ').toStdString();
