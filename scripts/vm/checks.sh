@@ -271,9 +271,10 @@ check_no_vendor_commands "boot and its wait for the bridge"
 
 if "$CLI" --help 2>&1 | grep -q '^  watch'; then
   section "watch: unplug and plug bridge1"
-  # watch ends by itself after two announcements; the first sleep gives it
-  # time to start on a slow (emulated, busy) machine.
-  timeout 150 "$CLI" --usb-id $GADGET_USB_ID watch --count 2 --timeout 120 >/tmp/watch.out 2>&1 &
+  # watch ends by itself after four announcements (disk and CD-ROM away,
+  # then back); the first sleep gives it time to start on a slow
+  # (emulated, busy) machine.
+  timeout 150 "$CLI" --usb-id $GADGET_USB_ID watch --count 4 --timeout 120 >/tmp/watch.out 2>&1 &
   watcher=$!
   sleep 10
   echo "" > /sys/kernel/config/usb_gadget/bridge1/UDC
@@ -282,7 +283,7 @@ if "$CLI" --help 2>&1 | grep -q '^  watch'; then
   wait $watcher
   udevadm settle --timeout=30
   sed 's/^/  | /' /tmp/watch.out
-  [ "$(grep -c . /tmp/watch.out)" -ge 2 ] && ok "watch reports the unplug and the plug" \
+  grep -q '^removal' /tmp/watch.out && grep -q '^arrival' /tmp/watch.out && ok "watch reports the unplug and the plug" \
     || bad "watch reports the unplug and the plug"
 fi
 
