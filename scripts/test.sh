@@ -7,3 +7,5 @@ bash scripts/build.sh
 # A short libFuzzer run of every fuzz target (clang build in build-fuzz/).
 bash scripts/fuzz-short.sh
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+# The Linux backend against a real kernel in a virtual machine (docs/vm-test.md).
+bash scripts/vm-test.sh

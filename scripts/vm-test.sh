@@ -37,23 +37,47 @@ say() { echo "vm-test: $*"; }
 die() { echo "vm-test: FAIL: $*" >&2; exit 1; }
 
 # --- host tools -------------------------------------------------------------
+# One apt-get update at most, and every download retried: a CI machine's
+# mirror may drop a connection.
+apt_updated=0
+apt_update() {
+  [ "$apt_updated" = 1 ] && return 0
+  local try
+  for try in 1 2 3; do
+    timeout 600 apt-get update -qq >/dev/null 2>"$cache/apt.err" && { apt_updated=1; return 0; }
+    say "apt-get update failed (try $try): $(tail -1 "$cache/apt.err")"; sleep $((try * 5))
+  done
+  return 1
+}
+apt_retry() {
+  local try
+  for try in 1 2 3; do
+    DEBIAN_FRONTEND=noninteractive timeout 900 "$@" >/dev/null 2>"$cache/apt.err" && return 0
+    say "$* failed (try $try): $(tail -1 "$cache/apt.err")"; sleep $((try * 5))
+  done
+  return 1
+}
 need=()
 command -v qemu-system-x86_64 >/dev/null || need+=(qemu-system-x86)
 command -v depmod >/dev/null || need+=(kmod)
 command -v cpio >/dev/null || need+=(cpio)
+# The formatter's tools, copied into the guest.
+[ -x /usr/sbin/sfdisk ] || need+=(fdisk)
+[ -x /usr/sbin/mkfs.exfat ] || need+=(exfatprogs)
+[ -x /usr/sbin/mkfs.fat ] || need+=(dosfstools)
 # busybox must be the static one: it runs without any library in the guest.
 if ! [ -x /bin/busybox ] || ldd /bin/busybox >/dev/null 2>&1; then need+=(busybox-static); fi
 if [ ${#need[@]} -gt 0 ]; then
   [ "$(id -u)" = 0 ] || die "missing packages ${need[*]} (run as root to install them)"
   say "installing ${need[*]}"
-  timeout 600 apt-get update -qq >/dev/null || die "apt-get update failed"
-  DEBIAN_FRONTEND=noninteractive timeout 900 apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null \
-    || die "apt-get install ${need[*]} failed"
+  apt_update || die "apt-get update failed: $(cat "$cache/apt.err")"
+  apt_retry apt-get install -y -q --no-install-recommends "${need[@]}" \
+    || die "apt-get install ${need[*]} failed: $(cat "$cache/apt.err")"
 fi
 
 # --- kernel and udev, unpacked, not installed --------------------------------
 kpkg=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}')
-[ -n "$kpkg" ] || { timeout 600 apt-get update -qq >/dev/null || true;
+[ -n "$kpkg" ] || { apt_update || true;
   kpkg=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/{print $2; exit}'); }
 [ -n "$kpkg" ] || die "cannot tell which package linux-image-amd64 depends on"
 kver=${kpkg#linux-image-}
@@ -62,8 +86,9 @@ if ! [ -f "$unpacked/.done" ]; then
   say "downloading $kpkg, udev, libsystemd-shared into $cache"
   rm -rf "$unpacked" "$cache"/debs
   mkdir -p "$cache"/debs "$unpacked"
-  (cd "$cache"/debs && timeout 900 apt-get download "$kpkg" udev libsystemd-shared >/dev/null 2>&1) \
-    || die "apt-get download $kpkg udev libsystemd-shared failed"
+  (cd "$cache"/debs && apt_retry apt-get download "$kpkg" udev libsystemd-shared) \
+    || { apt_update && (cd "$cache"/debs && apt_retry apt-get download "$kpkg" udev libsystemd-shared); } \
+    || die "apt-get download $kpkg udev libsystemd-shared failed: $(cat "$cache/apt.err")"
   for deb in "$cache"/debs/*.deb; do dpkg -x "$deb" "$unpacked"; done
   depmod -b "$unpacked" "$kver"
   rm -rf "$cache"/debs
@@ -113,11 +138,22 @@ for tool in modprobe insmod lsmod rmmod depmod modinfo; do rm -f "$stage/sbin/$t
 install_bin "$unpacked/bin/udevadm" /bin/udevadm.real
 mv "$stage/bin/udevadm.real" "$stage/bin/udevadm"
 ln -sf /bin/udevadm "$stage/lib/systemd/systemd-udevd"
+mkdir -p "$stage/usr/sbin"
+ln -sf /bin/udevadm "$stage/usr/bin/udevadm"
+# The formatter's tools where it looks for them (by full path; the guest's
+# own shell keeps busybox's).
+for tool in /usr/sbin/wipefs /usr/sbin/sfdisk /usr/sbin/blockdev /usr/sbin/blkid /usr/sbin/mkfs.exfat \
+  /usr/sbin/mkfs.fat /usr/sbin/mkfs.ntfs /usr/bin/mount /usr/bin/umount; do
+  [ -x "$tool" ] || { [ "$tool" = /usr/sbin/mkfs.ntfs ] && continue; die "no $tool on this machine"; }
+  install_bin "$tool" "$tool"
+done
+ln -sf mkfs.fat "$stage/usr/sbin/mkfs.vfat"
 cp -a "$unpacked/lib/udev" "$stage/lib/udev"
 for helper in "$stage"/lib/udev/*_id; do copy_libs "$helper"; done
 # Kernel modules the test needs, their dependencies from modules.dep, and
 # the crypto helpers that are loaded by name rather than by dependency.
-mods="ahci xhci-pci sd_mod sr_mod sg usb-storage configfs libcomposite usb_f_fs dummy_hcd crc64_rocksoft_generic crct10dif_generic"
+mods="ahci xhci-pci sd_mod sr_mod sg usb-storage configfs libcomposite usb_f_fs dummy_hcd crc64_rocksoft_generic crct10dif_generic
+  exfat vfat nls_cp437 nls_iso8859-1 nls_utf8"
 moddir=$unpacked/lib/modules/$kver
 mkdir -p "$stage/lib/modules/$kver"
 for m in $mods; do
@@ -134,6 +170,7 @@ printf 'root:x:0:0:root:/:/bin/sh\n' > "$stage/etc/passwd"
 printf 'root:x:0:\ndisk:x:6:\ncdrom:x:24:\ntape:x:26:\ndialout:x:20:\nkvm:x:994:\n' > "$stage/etc/group"
 cp scripts/vm/init "$stage/init"
 cp scripts/vm/checks.sh "$stage/vm/checks.sh"
+cp configure/KX5530B_CG.cfg "$stage/vm/run.cfg"
 chmod +x "$stage/init"
 initrd=$work/initrd.gz
 (cd "$stage" && find . | cpio -o -H newc --quiet | gzip -1) > "$initrd"

@@ -1,5 +1,6 @@
 #include "bridge_choice.h"
 
+#include "bridge/bridge_usb_check.h"
 #include "bridge/scsi_transport.h"
 #include "bridge/spti_usb.h"
 #include "status_text.h"
@@ -37,6 +38,10 @@ std::string inquiryIdentity(dHandle& device) {
 
 std::string notABridgeReason(dHandle& device) {
   if (isFamilyBridge(device)) return {};
+  std::string usb;
+  if (!on_bridge_usb_device(device, &usb))
+    return "not a bridge of the KX5530 family (" + usb +
+           (usb.rfind("USB id", 0) == 0 ? ", not one of the --usb-id ids" : "") + ")";
   std::string text;
   const int32_t status = inquiryText(device, &text);
   if (status != 0) return "does not answer INQUIRY (" + describeStatus(status) + ")";

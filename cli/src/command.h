@@ -30,6 +30,7 @@ struct GlobalOptions {
   std::string device;  // empty: the first bridge
   std::vector<std::string> devices;  // every --device given, in order (run takes several)
   bool trace = false;
+  std::vector<std::string> usbIds;  // --usb-id, normalised; empty: any USB device may be a bridge
 };
 
 // What a command needs before it runs.

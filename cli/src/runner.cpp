@@ -9,6 +9,7 @@
 #include "bridge/log.h"
 #include "bridge_choice.h"
 #include "command.h"
+#include "platform/bridge_usb_ids.h"
 #include "platform/linux_host.h"
 #include "platform/sim_host.h"
 #include "platform/system_text.h"
@@ -26,8 +27,13 @@ constexpr const char* kGlobalHelp =
     "  --sim-state DIR   keep the simulated bridges' state in DIR between runs (implies --sim)\n"
     "  --device PATH     the device to work on (default: the first bridge); commands that\n"
     "                    send vendor commands refuse a device that is not a bridge of\n"
-    "                    the family (by its INQUIRY product revision); run takes several\n"
+    "                    the family (by its USB id and INQUIRY product revision); run takes several\n"
     "                    --device options (default: every bridge found)\n"
+    "  --usb-id VID:PID  a USB id (hexadecimal, e.g. 1a2b:5530) under which the bridges\n"
+    "                    show up; may be repeated. With it, a device on any other USB id\n"
+    "                    is never taken for a bridge and gets no vendor command, however\n"
+    "                    it answers INQUIRY. Without it, every USB device may be one;\n"
+    "                    a device not on USB never is\n"
     "  --trace           print one line per pass-through request to stderr\n"
     "  --help            this text\n"
     "\n"
@@ -62,6 +68,14 @@ bool takeGlobalOptions(std::vector<std::string>& words, GlobalOptions* options, 
     } else if (word == "--sim-state") {
       if (!value(&options->simStateDir)) return false;
       options->sim = true;
+    } else if (word == "--usb-id") {
+      std::string text, id;
+      if (!value(&text)) return false;
+      if (!platform::parseUsbId(text, &id)) {
+        *error = "--usb-id " + text + ": expected four and four hexadecimal digits, such as 1a2b:5530";
+        return false;
+      }
+      options->usbIds.push_back(id);
     } else if (word == "--device") {
       if (!value(&options->device)) return false;
       options->devices.push_back(options->device);
@@ -208,6 +222,7 @@ int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
 
   platform::SimHost* sim = nullptr;
   if (!installHost(options, err, &sim)) return kExitFailed;
+  platform::setBridgeUsbIds(options.usbIds);
   if (options.trace)
     platform::setPassThroughObserver(
         [&err](const platform::PassThroughEvent& event) { err << traceLine(event) << "\n"; });

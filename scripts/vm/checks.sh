@@ -5,6 +5,13 @@
 # line "VM-TEST: PASS" or "VM-TEST: FAIL (...)".
 set -u
 CLI=/usr/bin/batchline-cli
+# The USB id the gadget bridges show (the Linux Foundation's composite
+# gadget id). Every CLI call names it with --usb-id, as a station names its
+# bridges' ids: a device on another id never gets a vendor command.
+GADGET_USB_ID=1d6b:0104
+# The file system the run makes, and how blkid names it.
+RUN_FS=exFAT
+RUN_FS_TYPE=exfat
 fails=0
 failed=""
 
@@ -13,8 +20,8 @@ ok() { echo "CHECK ok:   $*"; }
 bad() { echo "CHECK FAIL: $*"; fails=$((fails + 1)); failed="$failed; $*"; }
 # Runs the CLI with a time-out; its output lands in /tmp/out and /tmp/err.
 cli() {
-  echo "\$ batchline-cli $*"
-  timeout 180 "$CLI" "$@" >/tmp/out 2>/tmp/err
+  echo "\$ batchline-cli --usb-id $GADGET_USB_ID $*"
+  timeout "${CLI_TIMEOUT:-180}" "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err
   rc=$?
   sed 's/^/  | /' /tmp/out
   sed 's/^/  ! /' /tmp/err | grep -v '^  ! SCSI \|^  ! VND ' | head -20
@@ -33,7 +40,8 @@ finish() {
 }
 
 section "kernel $(uname -r), modules"
-for m in ahci xhci_pci sd_mod sr_mod sg usb_storage configfs libcomposite usb_f_fs crc64_rocksoft_generic crct10dif_generic; do
+for m in ahci xhci_pci sd_mod sr_mod sg usb_storage configfs libcomposite usb_f_fs crc64_rocksoft_generic crct10dif_generic \
+  exfat vfat nls_cp437 nls_iso8859_1 nls_utf8; do
   modprobe "$m" || bad "modprobe $m"
 done
 modprobe dummy_hcd num=2 || bad "modprobe dummy_hcd num=2"
@@ -55,8 +63,8 @@ i=0
 for udc in $udcs; do
   g=/sys/kernel/config/usb_gadget/bridge$i
   mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/ffs.bridge$i
-  echo 0x1d6b > $g/idVendor
-  echo 0x0104 > $g/idProduct
+  echo 0x${GADGET_USB_ID%:*} > $g/idVendor
+  echo 0x${GADGET_USB_ID#*:} > $g/idProduct
   echo 0x0200 > $g/bcdUSB
   echo KX > $g/strings/0x409/manufacturer
   echo "KX5530 gadget $i" > $g/strings/0x409/product
@@ -263,18 +271,69 @@ check_no_vendor_commands "boot and its wait for the bridge"
 
 if "$CLI" --help 2>&1 | grep -q '^  watch'; then
   section "watch: unplug and plug bridge1"
-  timeout 40 "$CLI" watch --count 2 --timeout 30 >/tmp/watch.out 2>&1 &
+  # watch ends by itself after four announcements (disk and CD-ROM away,
+  # then back); the first sleep gives it time to start on a slow
+  # (emulated, busy) machine.
+  timeout 150 "$CLI" --usb-id $GADGET_USB_ID watch --count 4 --timeout 120 >/tmp/watch.out 2>&1 &
   watcher=$!
-  sleep 3
+  sleep 10
   echo "" > /sys/kernel/config/usb_gadget/bridge1/UDC
-  sleep 3
+  sleep 5
   echo "$(ls /sys/class/udc | sed -n 2p)" > /sys/kernel/config/usb_gadget/bridge1/UDC
-  sleep 8
-  kill $watcher 2>/dev/null
+  wait $watcher
+  udevadm settle --timeout=30
   sed 's/^/  | /' /tmp/watch.out
-  [ "$(grep -c . /tmp/watch.out)" -ge 2 ] && ok "watch reports the unplug and the plug" \
+  grep -q '^removal' /tmp/watch.out && grep -q '^arrival' /tmp/watch.out && ok "watch reports the unplug and the plug" \
     || bad "watch reports the unplug and the plug"
 fi
+
+section "run: firmware, configuration page, format and preload on both gadget bridges in parallel"
+# The real formatter runs the real tools (wipefs, sfdisk, blockdev, mkfs)
+# on the gadget-backed disks; the preload files are then read back from
+# the volume after it was unmounted and mounted again.
+mkdir -p /tmp/preload/docs/deeper /mnt/check
+printf 'batchline preload\n' > /tmp/preload/readme.txt
+head -c 300000 /dev/urandom > /tmp/preload/docs/data.bin
+head -c 5000 /dev/urandom > /tmp/preload/docs/deeper/small.bin
+cp /vm/run.cfg /tmp/run.cfg
+cli image pack --out /tmp/fw2.bin --payload /tmp/payload.bin --chip-code 3 --version 5.6.8 --date 20260401 \
+  || bad "image pack for the run"
+CLI_TIMEOUT=600 cli run --steps fw,pg,format,preload --cfg /tmp/run.cfg --fw /tmp/fw2.bin --preload /tmp/preload \
+  --fs "$RUN_FS" --label BLVMTEST --parallel --increment-serial --restart-timeout 120
+run_rc=$rc
+[ "$run_rc" -eq 0 ] && ok "run passes on every bridge" || bad "run passes on every bridge (exit $run_rc)"
+[ "$(grep -c "	PASS	.*	5\.6\.8	" /tmp/out)" -eq 2 ] && ok "run: two bridges PASS with firmware 5.6.8" \
+  || bad "run: two bridges PASS with firmware 5.6.8"
+[ "$(grep "	PASS	" /tmp/out | cut -f3 | sort -u | grep -c .)" -eq 2 ] && ok "run: the bridges got two distinct serials" \
+  || bad "run: the bridges got two distinct serials"
+udevadm settle --timeout=30
+echo "mounted volumes after the run:"
+grep -E '^/dev/sd' /proc/mounts
+for b in 0 1; do
+  s=$(bridge_sg $b)
+  blk=$(ls /sys/class/scsi_generic/sg$s/device/block 2>/dev/null)
+  if [ -z "$blk" ]; then
+    bad "bridge$b has a disk after the run"
+    continue
+  fi
+  echo "bridge$b: sg$s /dev/$blk"
+  /usr/sbin/sfdisk --dump /dev/$blk 2>&1 | sed 's/^/  | /'
+  /usr/sbin/blkid /dev/${blk}1 2>&1 | sed 's/^/  | /'
+  /usr/sbin/sfdisk --dump /dev/$blk 2>/dev/null | grep -q '^label: gpt' && ok "bridge$b: GPT partition table written by sfdisk" || bad "bridge$b: GPT partition table written by sfdisk"
+  /usr/sbin/blkid /dev/${blk}1 2>/dev/null | grep -q "LABEL=\"BLVMTEST\".*TYPE=\"$RUN_FS_TYPE\"" \
+    && ok "bridge$b: $RUN_FS_TYPE volume labelled BLVMTEST" || bad "bridge$b: $RUN_FS_TYPE volume labelled BLVMTEST"
+  for point in $(awk -v d=/dev/${blk}1 '$1 == d {print $2}' /proc/mounts); do umount "$point"; done
+  echo 3 > /proc/sys/vm/drop_caches
+  if mount -o ro /dev/${blk}1 /mnt/check; then
+    diff -r /tmp/preload /mnt/check && ok "bridge$b: preload files read back from the volume" \
+      || bad "bridge$b: preload files read back from the volume"
+    ls -lR /mnt/check | sed 's/^/  | /'
+    umount /mnt/check
+  else
+    bad "bridge$b: volume mounts again"
+  fi
+done
+check_no_vendor_commands "run"
 
 section "kernel messages about the gadget buses"
 (timeout 3 cat /dev/kmsg 2>/dev/null) 2>/dev/null | cut -d';' -f2- | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:|reset' | tail -30

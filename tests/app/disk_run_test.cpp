@@ -115,4 +115,23 @@ TEST_F(DiskRunTest, BadInputsFailTheDeviceBeforeAnythingIsWritten) {
   }
 }
 
+// A bridge that presents its CD-ROM beside its disk is listed by the
+// CD-ROM; its preload files still go to the volume on its disk.
+TEST_F(DiskRunTest, PreloadOfABridgeListedByItsCdRomGoesToItsDisk) {
+  sim::BridgeConfig both;
+  both.name = "with-cdrom";
+  both.modelId = 7;
+  both.bootMode = "flash";
+  both.presentsCdRom = true;
+  useBench({both});
+  makePreloadFolder();
+  ASSERT_EQ(devices().size(), 1u);
+  const std::string listed = devices()[0].userDataString(Dlist::KEY_DEVICE_PATH);
+  ASSERT_NE(listed.find("CDROM"), std::string::npos) << listed;
+  ASSERT_TRUE(runUpdate(selectAll(), diskRun(kStepPreload)));
+  const DeviceRunResult r = outcomes_[QString::fromStdString(listed)];
+  EXPECT_TRUE(r.pass) << r.reason.toStdString();
+  EXPECT_TRUE(fs::is_regular_file(fs::path(bench().volumeFolder(0)) / "docs" / "guide" / "manual.txt"));
+}
+
 }  // namespace

@@ -49,6 +49,53 @@ TEST(CliDevice, VendorCommandsOnlyReachRecognisedBridges) {
   EXPECT_TRUE(run.out.contains("revision: 3B6Q")) << run.out.toStdString();
 }
 
+// A plain USB disk that answers INQUIRY exactly as a bridge does: with the
+// bridges' USB id given, it is neither listed nor ever sent a vendor
+// command, with or without --device; standard commands still reach it.
+TEST(CliDevice, AUsbDiskImitatingABridgeGetsNoVendorCommandWithTheBridgesUsbIds) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(dir, "bench.json", R"({
+      "bridges": [{"name": "bridge", "model_id": 7, "usb_id": "1A2B:5530"}],
+      "usb": {
+        "controllers": [{"root_hub": "root"}],
+        "hubs": [{"id": "root", "ports": 2, "connect": {"1": "imitation", "2": "bridge"}}],
+        "devices": [{"id": "imitation", "disk": {"vendor": "KX", "product": "KX5530 Bridge",
+                                                 "product_revision": "2.02", "usb_id": "abcd:1234"}}]}})");
+  const QStringList ids = {"--bench", bench, "--usb-id", "1a2b:5530", "--trace"};
+  CliRun run = runCli(ids + QStringList{"list"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("\\\\.\\PHYSICALDRIVE1")) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains("\\\\.\\PHYSICALDRIVE2")) << run.out.toStdString();
+
+  // The imitation answers the same INQUIRY, so the only vendor commands
+  // of a list go to the bridge: as many as a list of the bridge alone.
+  const QString alone = writeFile(dir, "alone.json", R"({"bridges": [{"name": "bridge", "model_id": 7}]})");
+  const CliRun bridgeOnly = runCli({"--bench", alone, "--usb-id", "1a2b:5530", "--trace", "list"});
+  ASSERT_EQ(bridgeOnly.exitCode, 0) << bridgeOnly.err.toStdString();
+  EXPECT_EQ(run.err.count("VND "), bridgeOnly.err.count("VND ")) << run.err.toStdString();
+
+  const QString imitation = "\\\\.\\PHYSICALDRIVE2";
+  for (const QStringList& command : {QStringList{"identify"}, QStringList{"read-mem", "0x20000000", "4"}}) {
+    run = runCli(ids + QStringList{"--device", imitation} + command);
+    EXPECT_EQ(run.exitCode, 1) << command.join(' ').toStdString();
+    EXPECT_FALSE(run.err.contains("VND ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(imitation + ": not a bridge of the KX5530 family (USB id abcd:1234, not one "
+                                             "of the --usb-id ids); no vendor command was sent"))
+        << run.err.toStdString();
+  }
+  run = runCli(ids + QStringList{"--device", imitation, "inquiry"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("revision: 2.02")) << run.out.toStdString();
+  // Without --device the bridge is the one found.
+  run = runCli(ids + QStringList{"identify"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("KX5530B")) << run.out.toStdString();
+
+  run = runCli({"--bench", bench, "--usb-id", "1a2b-5530", "list"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.err.contains("--usb-id 1a2b-5530")) << run.err.toStdString();
+}
+
 TEST(CliDevice, TraceLinesForStandardAndVendorCommands) {
   // Every device command starts with the INQUIRY that recognises the bridge.
   const QString inquiry = "SCSI 12 len=36 in buffered status=0";

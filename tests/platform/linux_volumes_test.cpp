@@ -28,16 +28,19 @@ TEST_F(LinuxVolumesTest, DisksAndCdromsWithTheirNodes) {
     uint32_t type;
     bool usb;
     std::string node;
+    std::string usbId;
   } expected[] = {
-      {"\\\\.\\physicaldrive0", 7, false, machine_.sataDisk},  // "usb" in a controller name is no USB
-      {"\\\\.\\physicaldrive2", 7, true, machine_.bridgeDisk},
-      {"\\\\.\\cdrom3", 2, true, std::filesystem::path(machine_.bridgeDisk).parent_path().string() + "/6:0:0:1"},
-      {"\\\\.\\physicaldrive4", 7, true, ""},
+      {"\\\\.\\physicaldrive0", 7, false, machine_.sataDisk, ""},  // "usb" in a controller name is no USB
+      {"\\\\.\\physicaldrive2", 7, true, machine_.bridgeDisk, "1d6b:5530"},
+      {"\\\\.\\cdrom3", 2, true, std::filesystem::path(machine_.bridgeDisk).parent_path().string() + "/6:0:0:1",
+       "1d6b:5530"},
+      {"\\\\.\\physicaldrive4", 7, true, "", "abcd:1234"},
   };
   for (size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(found[i].path, expected[i].path);
     EXPECT_EQ(found[i].deviceType, expected[i].type) << found[i].path;
     EXPECT_EQ(found[i].usb, expected[i].usb) << found[i].path;
+    EXPECT_EQ(found[i].usbId, expected[i].usbId) << found[i].path;
     if (!expected[i].node.empty()) EXPECT_EQ(found[i].nodeId, expected[i].node) << found[i].path;
     EXPECT_FALSE(found[i].nodeId.empty());
   }

@@ -127,10 +127,11 @@ int32_t QFwUpdateThread::Write_mbr() {
 }
 
 int32_t QFwUpdateThread::Write_preload_files() {
-  // Only the mount point the OS layer reports for this device's own volume;
-  // never a folder of the working directory.
+  // Only the mount point the OS layer reports for this device's own volume
+  // (on its disk, also when the bridge is listed by its CD-ROM); never a
+  // folder of the working directory.
   std::string letter;
-  const QString root = getVolumeLetter(current->userDataString(Dlist::KEY_DEVICE_PATH), &letter)
+  const QString root = getVolumeLetter(bridgeDiskPath(*current), &letter)
                            ? QString::fromStdString(letter) : QString();
   QString failure;
   if (root.isEmpty() || !QFileInfo(root).isDir()) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "bridge/boot_mode.h"
+#include "bridge/bridge_usb_check.h"
 #include "bridge/log.h"
 #include "bridge/spti_usb_p.h"
 #include "bridge/usb_link_speed.h"
@@ -57,6 +58,9 @@ bool SptiUsb_p::is_cdrom_mode(dHandle& device) {
 }
 
 bool SptiUsb_p::is_target(dHandle& device) {
+  // Any USB disk can answer INQUIRY as a bridge does; one on a USB id that
+  // no bridge of the station shows is not asked.
+  if (!on_bridge_usb_device(device)) return false;
   uint8_t inquiry[kInquiryLength] = {};
   if (InquiryProperty(device, inquiry, kInquiryTimeout) != 0) return false;
   for (const char* revision : kFamilyRevisions)

@@ -22,6 +22,7 @@ std::vector<StorageInterface> LinuxStorageInterfaces::present() {
     entry.deviceType = *type;
     entry.deviceNumber = node.index;
     entry.usb = node.usb;
+    entry.usbId = node.usbId;
     entry.interfaceClass = *type == kDeviceTypeDisk ? kInterfaceDisk : kInterfaceCdRom;
     entry.nodeId = node.node;
     found.push_back(std::move(entry));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/bridge_usb_ids.h"
 #include "sysfs_attribute.h"
 #include "sysfs_tree.h"
 
@@ -22,6 +23,15 @@ std::optional<uint32_t> parseIndex(const std::string& digits) {
     value = value * 10 + static_cast<uint32_t>(c - '0');
   }
   return value;
+}
+
+// "idVendor:idProduct" of a USB device folder; empty when it shows none.
+std::string usbIdOf(const std::string& usbDevice) {
+  std::string id;
+  const auto vendor = readAttribute(usbDevice + "/idVendor");
+  const auto product = readAttribute(usbDevice + "/idProduct");
+  if (!vendor || !product || !parseUsbId(*vendor + ":" + *product, &id)) return {};
+  return id;
 }
 
 }  // namespace
@@ -95,7 +105,10 @@ std::vector<ScsiGenericNode> Sysfs::scsiGenericNodes() const {
     if (!index) continue;
     const SysfsTree tree(root_);
     const auto node = tree.nodeOf(sgDevice(*index));
-    nodes.push_back({*index, scsiType(*index), node && tree.underUsbDevice(*node), node.value_or("")});
+    const auto usbDevice = node ? tree.usbDeviceOf(*node) : std::nullopt;
+    ScsiGenericNode found{*index, scsiType(*index), usbDevice.has_value(), {}, node.value_or("")};
+    if (usbDevice) found.usbId = usbIdOf(*usbDevice);
+    nodes.push_back(std::move(found));
   }
   std::sort(nodes.begin(), nodes.end(),
             [](const ScsiGenericNode& a, const ScsiGenericNode& b) { return a.index < b.index; });

@@ -26,6 +26,7 @@ struct ScsiGenericNode {
   uint32_t index = 0;  // N of sgN
   int scsiType = -1;   // SCSI peripheral device type, -1 when unknown
   bool usb = false;    // the device sits below a USB device
+  std::string usbId;   // that USB device's "idVendor:idProduct"; empty when unknown
   std::string node;    // the SCSI device's node (SysfsTree)
 };
 

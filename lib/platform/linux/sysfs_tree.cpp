@@ -133,15 +133,17 @@ std::string SysfsTree::pathBelowDevices(const std::string& nodeId) const {
   return nodeId.substr(devices_.size() + 1);
 }
 
-bool SysfsTree::underUsbDevice(const std::string& nodeId) const {
+bool SysfsTree::underUsbDevice(const std::string& nodeId) const { return usbDeviceOf(nodeId).has_value(); }
+
+std::optional<std::string> SysfsTree::usbDeviceOf(const std::string& nodeId) const {
   std::optional<std::string> node = nodeOf(nodeId);
   while (node) {
     const fs::path path(*node);
     std::error_code ec;
-    if (isUsbPortDeviceName(path.filename().string()) && fs::exists(path / "idVendor", ec)) return true;
+    if (isUsbPortDeviceName(path.filename().string()) && fs::exists(path / "idVendor", ec)) return node;
     node = parent(*node);
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace platform::linuxbackend

@@ -27,6 +27,8 @@ class SysfsTree {
   // True when the node or one of its ancestors is a USB device (not a root
   // hub: a device plugged into a port).
   bool underUsbDevice(const std::string& nodeId) const;
+  // That USB device's node, if there is one.
+  std::optional<std::string> usbDeviceOf(const std::string& nodeId) const;
   // The node id without the devices folder: "pci0000:00/0000:00:14.0".
   std::string pathBelowDevices(const std::string& nodeId) const;
 

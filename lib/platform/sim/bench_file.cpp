@@ -209,6 +209,7 @@ const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
        [](auto& f, auto& v, C& c) { return f.text(v, 4, &c.productRevision, true); }},
       {"vendor", [](auto& f, auto& v, C& c) { return f.text(v, 8, &c.vendor, true); }},
       {"product", [](auto& f, auto& v, C& c) { return f.text(v, 16, &c.product, true); }},
+      {"usb_id", [](auto& f, auto& v, C& c) { return f.usbId(v, &c.usbId); }},
       {"peripheral_type",
        [](auto& f, auto& v, C& c) { return f.number(v, 0, 0x1F, &c.peripheralType); }},
       {"flash_jedec_id",

@@ -73,6 +73,7 @@ bool readPlainDisk(const JsonField& f, const QJsonValue& v, SimUsbDevice* device
           {"vendor", [&](auto& k, auto& x) { return k.text(x, 8, &disk.vendor, true); }},
           {"product", [&](auto& k, auto& x) { return k.text(x, 16, &disk.product, true); }},
           {"product_revision", [&](auto& k, auto& x) { return k.text(x, 4, &disk.productRevision, true); }},
+          {"usb_id", [&](auto& k, auto& x) { return k.usbId(x, &disk.usbId); }},
           {"medium", [&](auto& k, auto& x) { return readMedium(k, x, &disk.medium); }},
       }))
     return false;

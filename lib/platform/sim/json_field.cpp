@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/bridge_usb_ids.h"
+
 namespace platform {
 namespace {
 
@@ -80,6 +82,13 @@ bool JsonField::text(const QJsonValue& value, int maxLength, std::string* out, b
       return fail("expected printable ASCII characters only");
   }
   *out = s.toStdString();
+  return true;
+}
+
+bool JsonField::usbId(const QJsonValue& value, std::string* out) const {
+  std::string text;
+  if (!this->text(value, 9, &text, true)) return false;
+  if (!parseUsbId(text, out)) return fail("expected a USB id such as \"1a2b:5530\"");
   return true;
 }
 

@@ -30,6 +30,8 @@ class JsonField {
   }
   // A string of at most maxLength characters (printable ASCII when asked).
   bool text(const QJsonValue& value, int maxLength, std::string* out, bool asciiOnly = false) const;
+  // A USB id "vvvv:pppp" (hexadecimal), stored in lower case.
+  bool usbId(const QJsonValue& value, std::string* out) const;
   // A string whose UTF-8 form has at most maxBytes bytes (for fields of a
   // fixed byte size on the device).
   bool bytes(const QJsonValue& value, int maxBytes, std::string* out) const;

@@ -24,6 +24,7 @@ StorageInterface entry(std::string path, uint32_t type, uint32_t number, Interfa
 // interface paths. Call with slot.mutex held.
 void addInterfaces(const BenchSlot& slot, InterfaceClass cls, bool devicePaths, std::vector<StorageInterface>* out) {
   if (!slot.present()) return;
+  const size_t before = out->size();
   if (cls == kInterfaceDisk && slot.hasDisk())
     out->push_back(entry(devicePaths ? physicalDrivePath(slot.deviceNumber) : diskInterfacePath(slot),
                          kDiskDeviceType, slot.deviceNumber, cls, diskNodeId(slot)));
@@ -32,6 +33,7 @@ void addInterfaces(const BenchSlot& slot, InterfaceClass cls, bool devicePaths, 
                          slot.cdromNumber, cls, cdromNodeId(slot)));
   if (cls == kInterfaceVolume && slot.hasVolume())
     out->push_back(entry(volumeInterfacePath(slot), kDiskDeviceType, slot.deviceNumber, cls, volumeNodeId(slot)));
+  for (size_t i = before; i < out->size(); ++i) (*out)[i].usbId = slot.bridge.config().usbId;
 }
 
 std::vector<StorageInterface> interfacesOf(Bench& bench, InterfaceClass cls, bool devicePaths) {

@@ -26,6 +26,14 @@ DeviceNode properties(std::string instanceId, std::string description, std::stri
           std::move(className)};
 }
 
+// "USB\VID_1A2B&PID_5530" of a USB id "1a2b:5530".
+std::string hardwareIdOf(const std::string& usbId) {
+  if (usbId.size() != 9) return "USB\\VID_0000&PID_0000";
+  std::string upper = usbId;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
+  return "USB\\VID_" + upper.substr(0, 4) + "&PID_" + upper.substr(5);
+}
+
 }  // namespace
 
 SimUsbTree::SimUsbTree(const Topology& topology, Bench& bench) : topology_(topology), bench_(bench) {
@@ -82,7 +90,7 @@ void SimUsbTree::addSlotNodes(BenchSlot& slot, const std::string& parent) {
   const std::string usb = usbDeviceNodeId(slot);
   const bool bridge = c.vendorCommands;
   addNode(usb, {properties(usb, bridge ? "USB Attached SCSI (UAS) Mass Storage Device" : "USB Mass Storage Device",
-                           "USB\\VID_0000&PID_0000", bridge ? "UASPStor" : "USBSTOR", "USB"),
+                           hardwareIdOf(c.usbId), bridge ? "UASPStor" : "USBSTOR", "USB"),
                 parent, {}, &slot, Needs::Slot});
   const std::string friendly = c.vendor + " " + c.product + " USB Device";
   if (c.presentsDisk) {

@@ -165,6 +165,7 @@ sim::BridgeConfig plainUsbDisk(const std::string& vendor, const std::string& pro
   config.vendor = vendor;
   config.product = product;
   config.productRevision = "8.07";  // no revision of the family
+  config.usbId = "abcd:1234";
   config.vendorCommands = false;
   return config;
 }

@@ -53,3 +53,19 @@ bool findDiskPath(const std::string& usbNodeId, std::string* path) {
   }
   return found;
 }
+
+std::string bridgeDiskPath(const Dlist::DEVICE_INF& dev) {
+  const std::string path = dev.userDataString(Dlist::KEY_DEVICE_PATH);
+  uint32_t type = 0;
+  if (parseDeviceNumber(path, &type) < 0 || type == FILE_DEVICE_DISK) return path;
+  // A CD-ROM: the disk that hangs from the same node.
+  const std::string parent = dev.userDataString(Dlist::KEY_PARENT_INSTANCE_ID);
+  if (parent.empty()) return path;
+  platform::Host& host = platform::host();
+  for (const platform::StorageInterface& disk : host.storage().presentOf(platform::kInterfaceDisk)) {
+    std::string diskParent;
+    if (host.usbTree().parent(disk.nodeId, &diskParent) && diskParent == parent)
+      return devicePathOf(disk.deviceType, disk.deviceNumber);
+  }
+  return path;
+}

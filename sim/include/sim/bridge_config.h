@@ -66,6 +66,7 @@ struct BridgeConfig {
   std::string productRevision = "2.02";
   std::string vendor = "KX";      // INQUIRY bytes 8-15 (padded with spaces)
   std::string product = "KX5530 Bridge";  // INQUIRY bytes 16-31
+  std::string usbId = "1a2b:5530";  // the USB device's vendor:product, lower-case hex
   uint8_t peripheralType = 0;     // 0 disk, 5 CD-ROM
   uint32_t jedecId = 0x00EF4015;  // flash identification as returned (little-endian): 2 MiB part
   uint32_t flashSize = 2u << 20;  // bytes

@@ -25,6 +25,7 @@ struct StorageInterface {
   uint32_t deviceType = 7;  // 7 disk, 2 CD-ROM; a volume gives its disk's
   uint32_t deviceNumber = 0;
   bool usb = false;  // reached over USB
+  std::string usbId;  // "1a2b:5530": the USB device's vendor:product; empty when unknown
   InterfaceClass interfaceClass = kInterfaceDisk;
   std::string nodeId;  // the device node holding the interface (UsbTree)
 };

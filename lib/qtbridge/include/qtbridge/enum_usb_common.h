@@ -24,6 +24,11 @@ bool isTarget_common(Dlist::DEVICE_INF& dev);
 // interface found on the node's descendants. False when there is none.
 bool findDiskPath(const std::string& usbNodeId, std::string* path);
 
+// The disk of the record's bridge: KEY_DEVICE_PATH itself unless that is
+// a CD-ROM, in which case the disk beside it (the same parent node) where
+// the bridge presents one. A bridge with both is listed by its CD-ROM.
+std::string bridgeDiskPath(const Dlist::DEVICE_INF& dev);
+
 // "\\.\PHYSICALDRIVE<n>" gives n and type 7, "\\.\CDROM<n>" n and type 2;
 // any other path -1 and type 0.
 int32_t parseDeviceNumber(const std::string& path, uint32_t* type);
