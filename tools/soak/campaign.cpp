@@ -10,6 +10,7 @@
 #include "bridge/fw_image_builder.h"
 #include "bridge/pg.h"
 #include "child_run.h"
+#include "platform/file_lock.h"
 #include "protocol/chip_models.h"
 
 namespace soak {
@@ -188,6 +189,17 @@ void Campaign::run(uint64_t seed, Figures* figures) {
     for (const auto& [serial, page] : expected.pages) fs::create_symlink("/dev/full", dir / "csv_log" / (serial + ".csv"));
   }
   std::vector<std::string> problems;
+  pid_t locker = -1;
+  if (s.cfgLocked) {
+    // Another process holds the file's lock while the run starts (a
+    // station advancing it, an editor saving it) and lets go later.
+    locker = ::fork();
+    if (locker == 0) {
+      platform::FileLock lock;
+      if (lock.lock(cfg_.string(), 5000, nullptr)) ::usleep(useconds_t(100 + seed % 1400) * 1000);
+      ::_exit(0);
+    }
+  }
   const pid_t main = startCli(cliArgs(s, dir), dir.string(), "");
   pid_t second = -1;
   const fs::path secondDir = dir / "second";
@@ -200,6 +212,7 @@ void Campaign::run(uint64_t seed, Figures* figures) {
                       secondDir.string(), "");
   }
   const ChildResult r = waitChild(main, timeout_);
+  if (locker > 0) (void)waitChild(locker, timeout_);
   const ChildResult r2 = second > 0 ? waitChild(second, timeout_) : ChildResult{true, 0, 0, false};
   for (const ChildResult* c : {&r, &r2}) {
     if (c->timedOut) {

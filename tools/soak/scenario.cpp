@@ -25,7 +25,11 @@ std::string faultJson(const std::string& kind, const std::string& fields) {
 void drawFault(std::mt19937_64& r, BridgeFaults* b) {
   const int skip = int(r() % kRequestsPerRun);
   const std::string where = ",\"skip\":" + std::to_string(skip);
-  switch (r() % 9) {
+  switch (r() % 10) {
+    case 9:
+      b->faults.push_back(faultJson("short_read", where + ",\"count\":" + std::to_string(pick(r, {1, 1, 2}))));
+      b->kinds.push_back("short transfer");
+      break;
     case 0:
     case 1: {
       const int code = pick(r, {31, 1117, 1167});
