@@ -71,7 +71,10 @@ std::string readText(const fs::path& path) {
 void Figures::print(std::ostream& out) const {
   out << "runs                               " << runs << "\n"
       << "devices                            " << devices << "\n"
+      << "  PASS                             " << passed << "\n"
+      << "  FAIL                             " << failed << "\n"
       << "  not recognised, so not run       " << notRecognised << "\n"
+      << "duplicate track ids in a run       " << duplicateTrackIds << "\n"
       << "faults injected\n";
   for (const auto& [kind, n] : faults) out << "  " << kind << std::string(33 - std::min<size_t>(33, kind.size()), ' ') << n << "\n";
   out << "crashes                            " << crashes << "\n"
@@ -229,8 +232,13 @@ void Campaign::run(uint64_t seed, Figures* figures) {
   std::set<std::string> runSerials;
   auto judgeStation = [&](const fs::path& runDir, int count, const Expected& e) {
     std::vector<DeviceFinding> found;
+    std::set<uint32_t> tracks;
     for (int i = 1; i <= count; ++i) {
       found.push_back(judgeDevice(runDir / "state", i, e));
+      if (found.back().trackId != 0 && !tracks.insert(found.back().trackId).second) {
+        ++figures->duplicateTrackIds;
+        problems.push_back("duplicate track id on " + (runDir / "state" / ("bridge" + std::to_string(i))).string());
+      }
       const std::string& serial = found.back().serial;
       if (serial.empty()) continue;
       if (!serials_.insert(serial).second) {
@@ -246,6 +254,7 @@ void Campaign::run(uint64_t seed, Figures* figures) {
     // the search did not recognise (its answers corrupted) never entered it.
     if (int(lines.size()) < count) figures->notRecognised += count - int(lines.size());
     for (const ReportLine& line : lines) {
+      ++(line.result == "PASS" ? figures->passed : figures->failed);
       if (line.result == "PASS") {
         const DeviceFinding* match = nullptr;
         for (const DeviceFinding& f : found)

@@ -19,6 +19,9 @@ struct Figures {
   int runs = 0;
   int devices = 0;
   int notRecognised = 0;
+  int passed = 0;
+  int failed = 0;
+  int duplicateTrackIds = 0;
   std::map<std::string, int> faults;
   int crashes = 0;
   int hangs = 0;

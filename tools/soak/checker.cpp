@@ -38,6 +38,10 @@ DeviceFinding judgeDevice(const fs::path& stateDir, int bridgeNumber, const Expe
   const fs::path dir = stateDir / ("bridge" + std::to_string(bridgeNumber));
   std::vector<std::string> wrong;
 
+  std::ifstream registers(dir / "registers.txt");
+  for (std::string address, value; registers >> address >> value;)
+    if (address == "0xB37000D8") f.trackId = uint32_t(std::stoul(value, nullptr, 16));
+
   const std::vector<uint8_t> param = readBytes(dir / "param.bin");
   if (param.size() >= kPageOffset + kPageSize) {
     const std::vector<uint8_t> page(param.begin() + kPageOffset, param.begin() + kPageOffset + kPageSize);

@@ -28,6 +28,7 @@ struct Expected {
 
 struct DeviceFinding {
   std::string serial;  // from the page in the parameter window; empty: none of ours
+  uint32_t trackId = 0;  // the track identifier register
   bool asProgrammed = false;
   std::string why;     // what is not as programmed
 };

@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
       out = argv[++i];
       continue;
     }
+    if (a == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
     if (a == "--keep") {
       keep = true;
       continue;
