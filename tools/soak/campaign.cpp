@@ -87,16 +87,22 @@ void Figures::print(std::ostream& out) const {
   for (uint64_t seed : badSeeds) out << "replay: scripts/soak.sh --seed " << seed << "\n";
 }
 
-Campaign::Campaign(fs::path folder, double timeoutSeconds, bool keepAll)
-    : folder_(std::move(folder)), timeout_(timeoutSeconds), keepAll_(keepAll) {}
+Campaign::Campaign(fs::path folder, double timeoutSeconds, bool keepAll, uint64_t serialStart)
+    : folder_(std::move(folder)), timeout_(timeoutSeconds), keepAll_(keepAll), serialStart_(serialStart) {}
 
 bool Campaign::prepare(std::string* error) {
   fs::create_directories(folder_ / "preload" / "docs");
   std::ofstream(folder_ / "preload" / "readme.txt") << "soak preload\n";
   std::ofstream(folder_ / "preload" / "docs" / "guide.txt") << std::string(9000, 'g');
   cfg_ = folder_ / "line.cfg";
-  fs::copy_file(fs::path(BATCHLINE_SOURCE_DIR) / "configure" / "KX5530.cfg", cfg_,
-                fs::copy_options::overwrite_existing);
+  {
+    bool read = false;
+    const std::vector<std::string> sample = linesOf(fs::path(BATCHLINE_SOURCE_DIR) / "configure" / "KX5530.cfg", &read);
+    std::string counter = std::to_string(serialStart_);
+    counter.insert(0, counter.size() < 6 ? 6 - counter.size() : 0, '0');
+    std::ofstream out(cfg_);
+    for (const std::string& line : sample) out << (isSerialLine(line) ? "SERIAL = \"KX5530+" + counter + "\"" : line) << "\n";
+  }
   // One advance puts the file in the form the tool writes it in; every
   // later run must leave it in that form.
   if (PG().write_inc_serial_str(cfg_.string(), 1) != 0) {
@@ -241,6 +247,7 @@ void Campaign::run(uint64_t seed, Figures* figures) {
       }
       const std::string& serial = found.back().serial;
       if (serial.empty()) continue;
+      std::ofstream(folder_ / "serials.txt", std::ios::app) << serial << "\n";
       if (!serials_.insert(serial).second) {
         ++figures->duplicateSerials;
         problems.push_back("duplicate serial " + serial + " on " + (runDir / "state" / ("bridge" + std::to_string(i))).string());

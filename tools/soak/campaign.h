@@ -37,7 +37,9 @@ struct Figures {
 
 class Campaign {
  public:
-  Campaign(fs::path folder, double timeoutSeconds, bool keepAll);
+  // `serialStart`: the counter the configuration file starts from, so that
+  // campaigns run side by side hand out serials from ranges of their own.
+  Campaign(fs::path folder, double timeoutSeconds, bool keepAll, uint64_t serialStart);
   bool prepare(std::string* error);
   // One run; problems found are added to the figures and printed.
   void run(uint64_t seed, Figures* figures);
@@ -52,6 +54,7 @@ class Campaign {
   fs::path folder_;
   double timeout_;
   bool keepAll_;
+  uint64_t serialStart_;
   fs::path cfg_, image_, preload_, mbrImage_;
   std::vector<uint8_t> imageBytes_, mbrBytes_;
   std::vector<std::string> cfgTemplate_;  // the file's lines without SERIAL

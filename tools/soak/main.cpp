@@ -19,6 +19,9 @@ constexpr const char* kUsage =
     "  --out DIR        campaign folder (default: a new folder under /tmp)\n"
     "  --timeout S      a run still going after S seconds is a hang (default 120)\n"
     "  --keep           keep every run's folder (by default only runs with problems)\n"
+    "  --serial-start N the configuration file's serial counter starts at N (default 1); campaigns\n"
+    "                   run side by side take ranges of their own; every serial found on a device\n"
+    "                   is listed in DIR/serials.txt\n"
     "Exit status 0 when crashes, hangs, duplicate serials, bad cfg files, PASS on a device\n"
     "not as programmed and FAIL without device and step are all 0.\n";
 
@@ -31,7 +34,7 @@ bool number(const char* text, uint64_t* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  uint64_t runs = 20, first = 1, timeout = 120;
+  uint64_t runs = 20, first = 1, timeout = 120, serialStart = 1;
   bool keep = false;
   std::string out = "/tmp/batchline-soak-" + std::to_string(::getpid());
   for (int i = 1; i < argc; ++i) {
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
       keep = true;
       continue;
     }
+    if (a == "--serial-start" && hasValue && number(argv[++i], &serialStart)) continue;
     if (a == "--timeout" && hasValue && number(argv[++i], &timeout)) continue;
     if (a == "--out" && hasValue) {
       out = argv[++i];
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  soak::Campaign campaign(out, double(timeout), keep);
+  soak::Campaign campaign(out, double(timeout), keep, serialStart);
   std::string error;
   if (!campaign.prepare(&error)) {
     std::cerr << "batchline-soak: " << error << "\n";
