@@ -155,6 +155,7 @@ std::vector<std::string> Campaign::cliArgs(const Scenario& s, const fs::path& ru
                                 "run", "--steps", s.steps(), "--fw", image_.string(), "--cfg", cfg_.string(),
                                 "--increment-serial", "--csv", "--json", "--restart-timeout", "1"};
   if (s.parallel) a.push_back("--parallel");
+  if (trace_) a.insert(a.begin(), "--trace");
   if (s.preload) a.insert(a.end(), {"--preload", preload_.string()});
   if (s.mbr) a.insert(a.end(), {"--img", mbrImage_.string()});
   return a;

@@ -41,6 +41,8 @@ class Campaign {
   // campaigns run side by side hand out serials from ranges of their own.
   Campaign(fs::path folder, double timeoutSeconds, bool keepAll, uint64_t serialStart);
   bool prepare(std::string* error);
+  // Every request of the run traced into its err.txt (for a replay).
+  void traceRequests() { trace_ = true; }
   // One run; problems found are added to the figures and printed.
   void run(uint64_t seed, Figures* figures);
 
@@ -54,6 +56,7 @@ class Campaign {
   fs::path folder_;
   double timeout_;
   bool keepAll_;
+  bool trace_ = false;
   uint64_t serialStart_;
   fs::path cfg_, image_, preload_, mbrImage_;
   std::vector<uint8_t> imageBytes_, mbrBytes_;

@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "  --seed S         exactly one run with seed S (a replay), its folder kept\n"
     "  --out DIR        campaign folder (default: a new folder under /tmp)\n"
     "  --timeout S      a run still going after S seconds is a hang (default 120)\n"
+    "  --trace          trace every request of each run into its folder's err.txt\n"
     "  --keep           keep every run's folder (by default only runs with problems)\n"
     "  --serial-start N the configuration file's serial counter starts at N (default 1); campaigns\n"
     "                   run side by side take ranges of their own; every serial found on a device\n"
@@ -35,7 +36,7 @@ bool number(const char* text, uint64_t* value) {
 
 int main(int argc, char** argv) {
   uint64_t runs = 20, first = 1, timeout = 120, serialStart = 1;
-  bool keep = false;
+  bool keep = false, trace = false;
   std::string out = "/tmp/batchline-soak-" + std::to_string(::getpid());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
+    if (a == "--trace") {
+      trace = true;
+      continue;
+    }
     if (a == "--keep") {
       keep = true;
       continue;
@@ -65,6 +70,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   soak::Campaign campaign(out, double(timeout), keep, serialStart);
+  if (trace) campaign.traceRequests();
   std::string error;
   if (!campaign.prepare(&error)) {
     std::cerr << "batchline-soak: " << error << "\n";
