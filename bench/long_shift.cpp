@@ -6,7 +6,6 @@
 // after 100 device runs and at the end; neither may grow with the number
 // of runs.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -18,6 +17,7 @@
 #include "bridge/fw_image_builder.h"
 #include "conf_panel_load.h"
 #include "install_bench.h"
+#include "process_figures.h"
 #include "protocol/chip_models.h"
 #include "qfwupdate.h"
 #include "qtbridge/enum_device.h"
@@ -29,21 +29,6 @@ namespace fs = std::filesystem;
 constexpr int kBridges = 4;
 constexpr int kModel = 7;
 
-long residentKib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-long openDescriptors() {
-  long n = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (const dirent* e = ::readdir(dir)) n += e->d_name[0] != '.';
-    ::closedir(dir);
-  }
-  return n - 1;  // the listing's own
-}
 
 struct Shift {
   fs::path dir;

@@ -4,7 +4,6 @@
 // own run path (start checks, controller, workers, table, statistics).
 // Prints resident memory (VmRSS) and open descriptors after 100 device
 // runs, after 1,000 and at the end.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,29 +15,10 @@
 
 #include "mainwindow.h"
 #include "platform/host.h"
+#include "../process_figures.h"
 #include "platform/sim_host.h"
 #include "qfwupdate.h"
 #include "ui_mainwindow.h"
-
-namespace {
-
-long residentKib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-long openDescriptors() {
-  long n = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (const dirent* e = ::readdir(dir)) n += e->d_name[0] != '.';
-    ::closedir(dir);
-  }
-  return n - 1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
