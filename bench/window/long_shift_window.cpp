@@ -4,6 +4,7 @@
 // own run path (start checks, controller, workers, table, statistics).
 // Prints resident memory (VmRSS) and open descriptors after 100 device
 // runs, after 1,000 and at the end.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
       }
       QApplication::processEvents();
       runs += 4;
+      // Freed heap handed back first: what stays is what the window holds.
+      if ((before < 100 && runs >= 100) || (before < 1000 && runs >= 1000) || runs >= target) ::malloc_trim(0);
       if (before < 100 && runs >= 100) {
         rss100 = residentKib();
         fds100 = openDescriptors();

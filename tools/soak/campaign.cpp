@@ -76,7 +76,8 @@ void Figures::print(std::ostream& out) const {
       << "  not recognised, so not run       " << notRecognised << "\n"
       << "duplicate track ids in a run       " << duplicateTrackIds << "\n"
       << "faults injected\n";
-  for (const auto& [kind, n] : faults) out << "  " << kind << std::string(33 - std::min<size_t>(33, kind.size()), ' ') << n << "\n";
+  for (const auto& [kind, n] : faults)
+    out << "  " << kind << std::string(kind.size() < 50 ? 50 - kind.size() : 1, ' ') << n << "\n";
   out << "crashes                            " << crashes << "\n"
       << "hangs                              " << hangs << "\n"
       << "duplicate serial numbers           " << duplicateSerials << "\n"
