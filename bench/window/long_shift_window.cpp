@@ -2,8 +2,8 @@
 // one simulated bench of four bridges running their firmware, F6 pressed again and again until
 // 10,000 device runs (disk format step) have gone through the window's
 // own run path (start checks, controller, workers, table, statistics).
-// Prints resident memory (VmRSS) and open descriptors after 100 device
-// runs, after 1,000 and at the end.
+// Prints resident memory (VmRSS, freed heap handed back first) and open
+// descriptors after 100 device runs, after 1,000, 5,000 and at the end.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     ui.actionStep_Fwupdate->setChecked(false);
     ui.actionStep_PG->setChecked(false);
     ui.actionStep_Disk->setChecked(true);
-    long rss100 = 0, fds100 = 0, rss1000 = 0, passed = 0;
+    long rss100 = 0, fds100 = 0, rss1000 = 0, rss5000 = 0, passed = 0;
     QObject::connect(window.controller(), &QFwUpdate::Device_result, [&](DeviceRunResult r) { passed += r.pass; });
     while (runs < target) {
       const long before = runs;
@@ -66,15 +66,18 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       runs += 4;
       // Freed heap handed back first: what stays is what the window holds.
-      if ((before < 100 && runs >= 100) || (before < 1000 && runs >= 1000) || runs >= target) ::malloc_trim(0);
+      const bool probe = (before < 100 && runs >= 100) || (before < 1000 && runs >= 1000) ||
+                         (before < 5000 && runs >= 5000) || runs >= target;
+      if (probe) ::malloc_trim(0);
       if (before < 100 && runs >= 100) {
         rss100 = residentKib();
         fds100 = openDescriptors();
       }
       if (before < 1000 && runs >= 1000) rss1000 = residentKib();
+      if (before < 5000 && runs >= 5000) rss5000 = residentKib();
     }
-    std::printf("window: device_runs=%ld passed=%ld rss_kib_at_100=%ld rss_kib_at_1000=%ld rss_kib_at_end=%ld fds_at_100=%ld fds_at_end=%ld\n",
-                runs, passed, rss100, rss1000, residentKib(), fds100, openDescriptors());
+    std::printf("window: device_runs=%ld passed=%ld rss_kib_at_100=%ld rss_kib_at_1000=%ld rss_kib_at_5000=%ld rss_kib_at_end=%ld fds_at_100=%ld fds_at_end=%ld\n",
+                runs, passed, rss100, rss1000, rss5000, residentKib(), fds100, openDescriptors());
   }
   platform::uninstallHost();
   std::filesystem::remove_all(dir);
