@@ -175,10 +175,10 @@ int runRun(CliContext& ctx) {
   bool allPassed = true;
   for (size_t i = 0; i < selection.size(); ++i) {
     DeviceRunResult r;
-    // A bridge that came back under another number during the run reports
-    // under its new path, which its record (in the search's list) holds.
-    auto it = results.find(names[i]);
-    if (it == results.end()) it = results.find(selection[i]->userDataString(Dlist::KEY_DEVICE_PATH));
+    // A bridge that came back under another number reports under its new
+    // path, which its record now holds.
+    auto it = results.find(selection[i]->userDataString(Dlist::KEY_DEVICE_PATH));
+    if (it == results.end()) it = results.find(names[i]);
     if (it != results.end()) {
       r = it->second;
     } else {

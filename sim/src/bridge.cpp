@@ -10,6 +10,13 @@
 #include "vendor_dispatch.h"
 
 namespace sim {
+namespace {
+
+// A bridge on a bench that runs for a whole shift sees millions of
+// commands: the trace keeps only the most recent ones.
+constexpr size_t kTraceLimit = 16384;
+
+}  // namespace
 
 struct Bridge::Impl {
   explicit Impl(const BridgeConfig& config) : state(config), faults(config.seed) {}
@@ -53,6 +60,7 @@ Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction directio
   entry.length = length;
   entry.transportError = reply.transportError;
   entry.status = reply.status;
+  if (d->trace.size() >= kTraceLimit) d->trace.erase(d->trace.begin(), d->trace.begin() + kTraceLimit / 2);
   d->trace.push_back(std::move(entry));
   return reply;
 }

@@ -46,7 +46,8 @@ bool FaultPlan::takes(Active& fault) {
 }
 
 bool FaultPlan::actsAfter(FaultSpec::Kind kind) {
-  return kind == FaultSpec::Kind::CorruptRead || kind == FaultSpec::Kind::LostCompletion;
+  return kind == FaultSpec::Kind::CorruptRead || kind == FaultSpec::Kind::LostCompletion ||
+         kind == FaultSpec::Kind::ShortRead;
 }
 
 std::optional<Reply> FaultPlan::before(const Command& c, bool* restart) {
@@ -76,6 +77,12 @@ void FaultPlan::after(const Command& c, Reply& reply) {
                           reply.transportError == 0 && reply.status == kStatusGood;
     if (!dataBack || !takes(fault)) continue;
     const uint64_t r = random_();
+    if (fault.spec.kind == FaultSpec::Kind::ShortRead) {
+      const uint32_t arrived = uint32_t(r % c.length);  // at least one byte short
+      std::fill(c.data + arrived, c.data + c.length, uint8_t(0));
+      reply.residue = c.length - arrived;
+      continue;
+    }
     const uint32_t position = uint32_t(r % c.length);
     const uint8_t mask = uint8_t(1u << ((r >> 32) % 8));  // one bit, never a no-op
     c.data[position] ^= mask;

@@ -28,8 +28,8 @@ class FaultPlan {
   // fault hits; *restart is set when the hit resets the bridge.
   std::optional<Reply> before(const Command& command, bool* restart);
   // After the command ran: flips one byte of a successful data-in reply if a
-  // read corruption hits, and replaces the reply by a driver error if a lost
-  // completion hits.
+  // read corruption hits, cuts its data short if a short read hits, and
+  // replaces the reply by a driver error if a lost completion hits.
   void after(const Command& command, Reply& reply);
 
  private:

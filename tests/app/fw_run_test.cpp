@@ -125,6 +125,28 @@ TEST_F(FwRunTest, RestartAndReadBackFaultsFailOneDeviceAndTheRunGoesOn) {
   }
 }
 
+// A boot-mode read that fails reads as the boot ROM: the switch into the
+// boot ROM is skipped and the image written while the old firmware runs.
+// The final switch must still boot the new image, not leave the old
+// firmware running over a boot block that no longer matches the flash.
+TEST_F(FwRunTest, AMisreadBootModeStillEndsRunningTheNewImage) {
+  useBench({benchBridge("misread", 41)});
+  makeImages();
+  sim::FaultSpec fault;
+  fault.kind = sim::FaultSpec::Kind::DriverError;
+  fault.code = 1117;
+  fault.command = 0xA6;  // the boot mode query
+  bench().bridge(0).addFault(fault);
+  ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw, false)));
+  EXPECT_TRUE(outcome(0).pass) << outcome(0).reason.toStdString();
+  EXPECT_EQ(outcome(0).fwVersion, "2.1.0");
+  QFile image(normal_);
+  ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+  const QByteArray head = image.read(2048);
+  const std::vector<uint8_t>& window = bench().bridge(0).paramWindow();
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(window.data()), 2048), head) << "boot block of the new image";
+}
+
 // Golden mode: a bridge already running golden firmware skips the golden
 // write; the next one, running normal firmware, gets it first.
 TEST_F(FwRunTest, GoldenModeWritesTheGoldenImageOnlyWhereItIsMissing) {

@@ -2,6 +2,10 @@
 // untouched on failure, and many threads at once.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -83,6 +87,40 @@ TEST(SerialFileTest, EightThreadsNeverLoseOrRepeatAnIncrement) {
   EXPECT_EQ(distinct.count("failed"), 0u);
   EXPECT_EQ(dir.read("shared.cfg"), "; the serial\nSERIAL = \"SN+01600\"\n; vendor\nVID = 0x12ab\n");
   EXPECT_EQ(dir.listing(), "shared.cfg\n");
+}
+
+// Two stations advancing one shared file: each process hands out its own
+// serials and none is handed out twice.
+TEST(SerialFileTest, TwoProcessesNeverRepeatASerial) {
+  ScratchFolder dir;
+  const std::string path = dir.write("shared.cfg", "SERIAL = \"SN+00000\"\n");
+  constexpr int kEach = 60;
+  auto advanceMany = [&](const std::string& record) {
+    std::ofstream out(record);
+    GeneralParser parser;
+    for (int i = 0; i < kEach; ++i) {
+      const SerialAdvance r = advanceSerialInFile(parser, path, "SERIAL", 1);
+      out << (r.failure == SerialAdvanceFailure::None ? r.value : "failed") << "\n";
+    }
+  };
+  ::testing::internal::CaptureStdout();
+  const pid_t other = ::fork();
+  if (other == 0) {
+    advanceMany(dir.file("other.txt"));
+    ::_exit(0);
+  }
+  advanceMany(dir.file("mine.txt"));
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  ::testing::internal::GetCapturedStdout();
+  std::set<std::string> distinct;
+  for (const char* record : {"mine.txt", "other.txt"}) {
+    std::ifstream in(dir.file(record));
+    for (std::string line; std::getline(in, line);) distinct.insert(line);
+  }
+  EXPECT_EQ(distinct.count("failed"), 0u);
+  EXPECT_EQ(distinct.size(), size_t{2 * kEach});
+  EXPECT_EQ(dir.read("shared.cfg"), "SERIAL = \"SN+00120\"\n");
 }
 
 }  // namespace

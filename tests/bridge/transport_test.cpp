@@ -110,6 +110,23 @@ TEST_F(TransportTest, RetryWarningNamesCodeAndText) {
             std::string::npos);
 }
 
+// A device that ends the data phase early leaves part of the buffer
+// unfilled: the read fails (1117) instead of handing back those bytes, on
+// both request forms; the next read is whole again.
+TEST_F(TransportTest, ShortReadIsAnIoErrorNotData) {
+  for (uint32_t length : {64u, 8192u}) {
+    FaultSpec fault;
+    fault.kind = FaultSpec::Kind::ShortRead;
+    bridge().addFault(fault);
+    LogCapture log;
+    std::vector<uint8_t> data(length);
+    EXPECT_EQ(usb.read_mem(device(), kFlashWindow, data.data(), length), platform::kErrorIoDevice) << length;
+    EXPECT_EQ(log.count("short transfer:"), 1u) << log.joined();
+    EXPECT_EQ(usb.read_mem(device(), kFlashWindow, data.data(), length), 0) << length;
+    bridge().clearFaults();
+  }
+}
+
 TEST_F(TransportTest, CheckConditionReturnsTwoWithTextAndSenseDump) {
   LogCapture log;
   CdbBlock cdb;

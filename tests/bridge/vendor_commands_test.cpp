@@ -80,7 +80,8 @@ TEST_F(VendorTest, UnalignedWriteIsReadModifyWriteOfEachPage) {
   host().clear();
   ASSERT_EQ(usb.write_mem(device(), 0x20000F80, data.data(), 300, 4096), 0);
 
-  EXPECT_EQ(countRequests(kOpRead, cmd::kMemRead), 2u);
+  // Each page is read until two reads agree (twice here), then written back.
+  EXPECT_EQ(countRequests(kOpRead, cmd::kMemRead), 4u);
   EXPECT_EQ(countRequests(kOpWrite, cmd::kMemWriteAddr), 2u);
   EXPECT_EQ(countRequests(kOpWrite, cmd::kMemWriteData), 2u);
   for (uint32_t i = 0; i < 0x3000; ++i) {

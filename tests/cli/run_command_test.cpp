@@ -69,4 +69,23 @@ TEST(CliRun, AMissingFileFailsEveryDeviceNamingItAndExitsNonZero) {
   EXPECT_FALSE(QDir(dir.filePath("csv_log")).exists());
 }
 
+// A restart during the firmware step brings the bridge back as another
+// disk: its result is still its own, not "no step ran".
+TEST(CliRun, ABridgeBackUnderAnotherNumberKeepsItsResult) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(dir, "bench.json", R"({"bridges": [{"model_id": 7, "boot_mode": "flash",
+      "flash_size": "0x400000", "flash_jedec_id": "0x00C84016", "restart": {"new_device_number": true}}]})");
+  const QString payload = writeFile(dir, "payload.bin", QByteArray(20000, '\x3c'));
+  const QString image = dir.filePath("fw.bin");
+  CliRun run = runCli({"image", "pack", "--out", image, "--payload", payload, "--chip-code", "3", "--version", "2.1.0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  run = runCli({"--bench", bench, "run", "--steps", "fw", "--fw", image, "--json"}, 120000, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+  const QJsonArray devices = devicesOf(run);
+  ASSERT_EQ(devices.size(), 1) << run.out.toStdString();
+  EXPECT_EQ(devices[0]["result"].toString(), "PASS") << run.out.toStdString();
+  EXPECT_EQ(devices[0]["firmware"].toString(), "2.1.0");
+  EXPECT_NE(devices[0]["device"].toString(), "\\\\.\\PHYSICALDRIVE1") << "the bridge came back as another disk";
+}
+
 }  // namespace

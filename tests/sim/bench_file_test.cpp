@@ -44,7 +44,7 @@ TEST_F(BenchFile, ReadsEveryKey) {
       "faults": [{"kind": "driver_error", "code": 1117, "command": "0x92", "skip": 2, "count": -1},
                  {"kind": "status", "status": 8, "opcode": "0xE3"},
                  {"kind": "corrupt_read"}, {"kind": "restart", "code": 1167},
-                 {"kind": "lost_completion", "command": "0x11"}],
+                 {"kind": "lost_completion", "command": "0x11"}, {"kind": "short_read", "opcode": "0xE2"}],
       "seed": "0xFFFFFFFFFFFFFFFF"}]})", &error);
   ASSERT_TRUE(host) << error;
   ASSERT_EQ(host->bridgeCount(), 1u);
@@ -62,7 +62,7 @@ TEST_F(BenchFile, ReadsEveryKey) {
   EXPECT_EQ(c.srbType, 1);
   EXPECT_EQ(c.maxTransferLength, 0x8000u);
   EXPECT_EQ(c.rejectedCommands, (std::set<uint8_t>{0xCA, 0xB5}));
-  ASSERT_EQ(c.faults.size(), 5u);
+  ASSERT_EQ(c.faults.size(), 6u);
   EXPECT_EQ(c.faults[0].kind, sim::FaultSpec::Kind::DriverError);
   EXPECT_EQ(c.faults[0].code, 1117);
   EXPECT_EQ(c.faults[0].command, 0x92);
@@ -77,6 +77,8 @@ TEST_F(BenchFile, ReadsEveryKey) {
   EXPECT_EQ(c.faults[3].code, 1167);
   EXPECT_EQ(c.faults[4].kind, sim::FaultSpec::Kind::LostCompletion);
   EXPECT_EQ(c.faults[4].command, 0x11);
+  EXPECT_EQ(c.faults[5].kind, sim::FaultSpec::Kind::ShortRead);
+  EXPECT_EQ(c.faults[5].opcode, 0xE2);
   EXPECT_EQ(c.seed, UINT64_MAX);
 }
 

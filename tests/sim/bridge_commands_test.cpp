@@ -68,6 +68,18 @@ TEST(BridgeCommands, RegistersReadBackWhatWasWrittenAndUnknownReadZero) {
   EXPECT_EQ(bridge.readRegister(track), 0x12345678u);
 }
 
+// A bench that runs for a whole shift: the trace keeps the latest
+// commands, not all of them.
+TEST(BridgeCommands, TraceKeepsTheLatestCommandsOnly) {
+  sim::Bridge bridge{sim::BridgeConfig{}};
+  std::vector<uint8_t> value(4);
+  for (uint32_t i = 0; i < 40000; ++i) (void)readCommand(bridge, cmd::kRegRead, i * 4, value);
+  EXPECT_GE(bridge.trace().size(), 8192u);
+  EXPECT_LE(bridge.trace().size(), 16384u);
+  const sim::TraceEntry& last = bridge.trace().back();
+  EXPECT_EQ(last.cdb[protocol::kCdbParamOffset] | last.cdb[protocol::kCdbParamOffset + 1] << 8, (39999 * 4) & 0xFFFF);
+}
+
 TEST(BridgeCommands, LinkStateShowsSuperSpeed) {
   sim::Bridge bridge{sim::BridgeConfig{}};
   std::vector<uint8_t> value(4);

@@ -127,6 +127,22 @@ TEST(FaultInjection, LostCompletionRunsTheCommandAndFailsTheRequest) {
   EXPECT_EQ(bridge.faultHits(), std::vector<int>{1});
 }
 
+// The data phase ends early: the leading bytes are the flash's, the rest
+// of the buffer is zero, and the residue says how many did not arrive.
+TEST(FaultInjection, ShortReadReportsItsResidue) {
+  sim::BridgeConfig config;
+  config.faults = {fault(sim::FaultSpec::Kind::ShortRead, cmd::kMemRead, 0, 1)};
+  sim::Bridge bridge(config);
+  std::vector<uint8_t> data(4096, 0xAA);
+  const sim::Reply shortReply = readCommand(bridge, cmd::kMemRead, protocol::kFlashWindow, data);
+  EXPECT_EQ(shortReply.status, sim::kStatusGood);
+  ASSERT_GT(shortReply.residue, 0u);
+  const size_t arrived = data.size() - shortReply.residue;
+  EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + arrived), std::vector<uint8_t>(arrived, 0xFF));
+  EXPECT_EQ(std::vector<uint8_t>(data.begin() + arrived, data.end()), std::vector<uint8_t>(shortReply.residue, 0));
+  EXPECT_EQ(readCommand(bridge, cmd::kMemRead, protocol::kFlashWindow, data).residue, 0u);
+}
+
 TEST(FaultInjection, CorruptReadLeavesWritesAlone) {
   sim::Bridge bridge{sim::BridgeConfig{}};
   ASSERT_EQ(unlockWrites(bridge).status, sim::kStatusGood);

@@ -71,6 +71,7 @@ int32_t QFwUpdateThread::currentBootMode() {
 }
 
 int32_t QFwUpdateThread::Change_Boot(int32_t target, const QString& image, bool force, uint8_t forceDisk) {
+  if (target == BOOT_FLASH && new_image_unbooted) force = true;
   if (!force && currentBootMode() == target) return 0;
   const char* failure = nullptr;
   Dlist::DEVICE_INF& dev = current->open_fd();
@@ -98,6 +99,7 @@ int32_t QFwUpdateThread::Change_Boot(int32_t target, const QString& image, bool 
     BL_LOG(LOG_CRITICAL, "%s", "Wait boot ready failed.");
     return -1;
   }
+  if (target == BOOT_FLASH) new_image_unbooted = false;
   return 0;
 }
 

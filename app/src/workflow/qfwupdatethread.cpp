@@ -190,6 +190,7 @@ bool QFwUpdateThread::Update_device_single() {
   failed_step.clear();
   failed_reason.clear();
   step_error.clear();
+  new_image_unbooted = false;
   device_matcher = sameDevice;
 
   const QString bad = checkInputs();
@@ -212,6 +213,7 @@ bool QFwUpdateThread::Update_device_single() {
     }
     const int32_t r = Update_binary(normal);
     if (r != 0) return fail("firmware update", QString("Update normal fw failed. (code: %1)").arg(code(r)), normal);
+    new_image_unbooted = true;
     fwdata.done_steps |= kStepFw;
   }
   if (steps & kStepPg) {

@@ -116,6 +116,10 @@ class QFwUpdateThread : public QThread {
   QString failed_step;
   QString failed_reason;
   QString step_error;  // what the failing step found, naming the device and file
+  // The normal image was written and no switch to it has been made since:
+  // the next switch to flash is made even if the bridge says it runs flash
+  // already (a misread mode, or the old firmware still running).
+  bool new_image_unbooted = false;
   // Lets the controller's thread hand arrivals to the worker's thread.
   QMutex arrival_mutex;
   QObject* arrival_context = nullptr;

@@ -146,7 +146,7 @@ int PG_p::write_inc_serial_str(const std::string& cfgPath, int32_t increment, in
   const SerialAdvance advance = advanceSerialInFile(*this, cfgPath, def ? def->key : std::string(), increment);
   switch (advance.failure) {
     case SerialAdvanceFailure::ReadFailed:
-      BL_LOG(LOG_CRITICAL, "[Error]Read_CfgFile %s Failed.", cfgPath.c_str());
+      BL_LOG(LOG_CRITICAL, "[Error]Read_CfgFile %s Failed. %s", cfgPath.c_str(), advance.error.c_str());
       break;
     case SerialAdvanceFailure::NoStringValue:
       BL_LOG(LOG_CRITICAL, "[Error]Extract_KeyValue %d Failed.", tag);

@@ -74,6 +74,9 @@ class Request {
   }
 
   int32_t send() {
+    // The backend leaves the length of the data that arrived; a resend asks
+    // for all of it again.
+    (buffered_ ? buffered_->spt : direct_->spt).dataTransferLength = length_;
     return buffered_ ? platform::sendBuffered(handle_, *buffered_)
                      : platform::sendDirect(handle_, *direct_);
   }
@@ -197,10 +200,20 @@ int32_t scsi_pass_through(dHandle& device, const CdbBlock& cdb, void* data, uint
     return code;
   }
   const uint8_t status = request.header().scsiStatus;
-  if (status == 0) return 0;
-  BL_LOG(LOG_CRITICAL, "Error(0x%x) %s", status, scsiStatusText(status));
-  printSense(request.header().sense);
-  return status;
+  if (status != 0) {
+    BL_LOG(LOG_CRITICAL, "Error(0x%x) %s", status, scsiStatusText(status));
+    printSense(request.header().sense);
+    return status;
+  }
+  // A device that ended the data phase early left part of the buffer
+  // unfilled: the answer is not to be trusted.
+  const uint32_t arrived = request.header().dataTransferLength;
+  if (direction == SCSI_IOCTL_DATA_IN && arrived < length) {
+    BL_LOG(LOG_CRITICAL, "Error(0x%x) short transfer: %u of %u bytes arrived", platform::kErrorIoDevice, arrived,
+           length);
+    return platform::kErrorIoDevice;
+  }
+  return 0;
 }
 
 int32_t scsi_pass_through(dHandle& device, uint8_t direction, const CdbBlock& cdb, void* data,

@@ -3,8 +3,12 @@
 #include <mutex>
 
 #include "bridge/serial_number.h"
+#include "platform/file_lock.h"
 
 namespace {
+
+// How long a station waits for another that is advancing the same file.
+constexpr int kFileLockWaitMs = 10000;
 
 std::mutex& incrementMutex() {
   static std::mutex m;
@@ -17,6 +21,12 @@ SerialAdvance advanceSerialInFile(GeneralParser& parser, const std::string& path
                                   const std::string& key, int32_t increment) {
   std::lock_guard<std::mutex> lock(incrementMutex());
   SerialAdvance result;
+  // Other processes (another station on a shared file) take the same lock.
+  platform::FileLock fileLock;
+  if (!fileLock.lock(path, kFileLockWaitMs, &result.error)) {
+    result.failure = SerialAdvanceFailure::ReadFailed;
+    return result;
+  }
   if (!parser.Read_CfgFile(path)) {
     result.failure = SerialAdvanceFailure::ReadFailed;
     return result;

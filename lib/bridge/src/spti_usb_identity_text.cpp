@@ -1,5 +1,4 @@
 // The identity of a bridge as texts, and its track identifier.
-#include <chrono>
 #include <cstring>
 
 #include "bridge/boot_mode.h"
@@ -7,6 +6,7 @@
 #include "bridge/log.h"
 #include "bridge/spti_usb.h"
 #include "bridge/spti_usb_p.h"
+#include "bridge/track_id.h"
 #include "bridge/usb_link_speed.h"
 #include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
@@ -21,16 +21,6 @@ std::string inquiryField(const uint8_t* bytes, size_t length) {
   const size_t zero = text.find('\0');
   if (zero != std::string::npos) text.erase(zero);
   return text;
-}
-
-// The first output of the minimal-standard generator seeded from the clock.
-uint32_t newTrackId() {
-  constexpr uint64_t kModulus = 2147483647;
-  const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
-  const uint64_t ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
-  uint64_t seed = (ticks & 0xFFFFFFFFu) % kModulus;
-  if (seed == 0) seed = 1;
-  return static_cast<uint32_t>(seed * 16807 % kModulus);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bridge/log.h"
 #include "bridge/write_segments.h"
 #include "dhandle_p.h"
+#include "platform/win_error.h"
 #include "protocol/le.h"
 #include "protocol/vendor_protocol.h"
 
@@ -133,6 +134,21 @@ int32_t SptiUsb_p::write_misc_reg(dHandle& device, uint32_t offset, const void* 
   return write_reg(device, device.d_func()->misc_reg_base + offset, data, length);
 }
 
+int32_t SptiUsb_p::read_mem_agreed(dHandle& device, uint32_t address, void* data, uint32_t length) {
+  constexpr int kReads = 4;
+  std::vector<uint8_t> previous(length);
+  int32_t status = read_mem(device, address, previous.data(), length);
+  for (int read = 1; status == 0 && read < kReads; ++read) {
+    status = read_mem(device, address, data, length);
+    if (status == 0 && std::memcmp(data, previous.data(), length) == 0) return 0;
+    if (status == 0) std::memcpy(previous.data(), data, length);
+  }
+  if (status != 0) return status;
+  BL_LOG(LOG_CRITICAL, "Error(0x%x) %u bytes at 0x%08x read differently %d times", platform::kErrorIoDevice, length,
+         address, kReads);
+  return platform::kErrorIoDevice;
+}
+
 int32_t SptiUsb_p::_write_data(dHandle& device, uint32_t address, const uint8_t* data,
                                uint32_t length, uint32_t transferSize) {
   try {
@@ -142,7 +158,7 @@ int32_t SptiUsb_p::_write_data(dHandle& device, uint32_t address, const uint8_t*
     uint8_t* payload = const_cast<uint8_t*>(data);
     if (length < transferSize) {
       page.assign(transferSize, 0);
-      if (read_mem(device, base, page.data(), transferSize) != 0)
+      if (read_mem_agreed(device, base, page.data(), transferSize) != 0)
         throw std::runtime_error("Read data fail.");
       std::memcpy(page.data() + offset, data, length);
       payload = page.data();
@@ -183,7 +199,7 @@ int32_t SptiUsb_p::read_conf_page(dHandle& device, void* buffer, uint32_t length
 
 int32_t SptiUsb_p::write_conf_page(dHandle& device, const void* buffer, uint32_t length) {
   std::vector<uint8_t> window(kParamWindowSize);
-  const int32_t status = read_mem(device, kParamWindow, window.data(), kParamWindowSize);
+  const int32_t status = read_mem_agreed(device, kParamWindow, window.data(), kParamWindowSize);
   if (status != 0) return status;
   std::memcpy(window.data() + kConfPageOffset, buffer, std::min(length, kConfPageSize));
   return write_mem(device, kParamWindow, window.data(), kParamWindowSize, kPageSize);

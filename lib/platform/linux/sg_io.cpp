@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -64,6 +65,9 @@ int32_t sendSgIo(int fd, ScsiPassThrough& spt, void* data) {
 
   if (::ioctl(fd, SG_IO, &hdr) < 0) return errorFromErrno(errno, ErrnoSource::Request);
   spt.scsiStatus = hdr.status;
+  // The length now says how many bytes the device sent.
+  if (hdr.dxfer_direction == SG_DXFER_FROM_DEV && hdr.resid > 0)
+    spt.dataTransferLength -= std::min<uint32_t>(uint32_t(hdr.resid), spt.dataTransferLength);
   return errorFromSgStatus(hdr.host_status, hdr.driver_status);
 }
 

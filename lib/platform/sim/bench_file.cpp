@@ -49,11 +49,13 @@ bool readKind(const JsonField& f, const QJsonValue& v, sim::FaultSpec& fault) {
       {"corrupt_read", sim::FaultSpec::Kind::CorruptRead},
       {"restart", sim::FaultSpec::Kind::Restart},
       {"lost_completion", sim::FaultSpec::Kind::LostCompletion},
+      {"short_read", sim::FaultSpec::Kind::ShortRead},
   };
   const auto it = kinds.find(v.toString());
   if (!v.isString() || it == kinds.end())
     return f.fail(
-        "expected \"driver_error\", \"status\", \"corrupt_read\", \"restart\" or \"lost_completion\"");
+        "expected \"driver_error\", \"status\", \"corrupt_read\", \"short_read\", \"restart\" or "
+        "\"lost_completion\"");
   fault.kind = it->second;
   return true;
 }

@@ -137,6 +137,8 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
   if (reply.transportError != 0) return reply.transportError;
   spt.scsiStatus = reply.status;
   std::copy(reply.sense.begin(), reply.sense.end(), spt.sense);
+  // As the driver does: the length now says how many bytes moved.
+  if (direction == sim::Direction::In) spt.dataTransferLength -= std::min(reply.residue, spt.dataTransferLength);
   return kErrorSuccess;
 }
 

@@ -44,6 +44,8 @@ class Bridge {
   // this time before it answers (zero without a timing model).
   std::chrono::microseconds lastCommandTime() const;
 
+  // The commands received, oldest first: the most recent ones only (at
+  // least the last 8192), so a bench that runs for days stays small.
   const std::vector<TraceEntry>& trace() const;
   void clearTrace();
 

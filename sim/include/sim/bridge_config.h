@@ -23,6 +23,9 @@ struct FaultSpec {
                    // bench as on a restart
     LostCompletion,  // the command runs, but its completion is lost: the request
                      // fails with `code` although the bridge did the work
+    ShortRead,     // a data-in command ends its data phase early: only a seeded
+                   // number of leading bytes arrive, the rest of the buffer is zero,
+                   // and the residue is reported
   };
   Kind kind = Kind::DriverError;
   int32_t code = 31;         // DriverError, Restart, LostCompletion

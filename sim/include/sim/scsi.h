@@ -23,6 +23,9 @@ struct Reply {
   int32_t transportError = 0;
   uint8_t status = kStatusGood;
   Sense sense{};
+  // Bytes of a data-in phase the device did not send (it ended the phase
+  // early); the host reports how many arrived.
+  uint32_t residue = 0;
 };
 
 // Fills fixed-format sense data with a key, ASC and ASCQ.

@@ -1,8 +1,9 @@
 // Advancing the serial number a .cfg file holds, one device at a time:
 // read the file, add the increment to the counter of the key's string
 // value, write the file back. The whole read-modify-write holds one
-// process-wide mutex (taken before the parser's read and write locks), so
-// threads sharing one file never lose or repeat an increment.
+// process-wide mutex (taken before the parser's read and write locks) and
+// the file's lock (platform::FileLock, waited for up to 10 s), so threads
+// and processes sharing one file never lose or repeat an increment.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ enum class SerialAdvanceFailure {
 struct SerialAdvance {
   SerialAdvanceFailure failure = SerialAdvanceFailure::None;
   std::string value;  // the key's new value as the file now holds it
-  std::string error;  // ConversionFailed: why
+  std::string error;  // ConversionFailed, and ReadFailed on the file's lock: why
 };
 
 // `parser` receives the file's nodes (with the new value when it worked).

@@ -47,6 +47,10 @@ class SptiUsb_p {
   [[nodiscard]] int32_t write_reg(dHandle& device, uint32_t address, const void* data,
                                   uint32_t length);
   [[nodiscard]] int32_t read_mem(dHandle& device, uint32_t address, void* data, uint32_t length);
+  // read_mem for bytes that are written back (a read-modify-write): two
+  // reads in a row must agree (up to four reads), else 1117, so that a read
+  // corrupted on its way is never written back into the device.
+  [[nodiscard]] int32_t read_mem_agreed(dHandle& device, uint32_t address, void* data, uint32_t length);
 
   // Makes sure the device's register base is known (INQUIRY on first use).
   [[nodiscard]] int32_t get_misc_reg_base(dHandle& device);

@@ -29,7 +29,7 @@ struct ScsiPassThrough {
   uint8_t cdbLength = 0;
   uint8_t senseInfoLength = 0;
   uint8_t dataIn = kDataUnspecified;
-  uint32_t dataTransferLength = 0;
+  uint32_t dataTransferLength = 0;  // on return from a data-in request: the bytes that arrived
   uint32_t timeOutValue = 0;  // seconds
   uint8_t cdb[kMaxCdbLength] = {};
   uint8_t sense[kSenseLength] = {};
