@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test.
+# Installs, builds and runs every test, under the sanitizers:
+#  1. AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/, clang):
+#     every library, program, test, benchmark (built, not run) and fuzz
+#     target; the whole test suite runs there.
+#  2. A short libFuzzer run of every fuzz target (same build).
+#  3. ThreadSanitizer (build-tsan/, clang): the test programs and the CLI
+#     they start; the whole test suite runs again there.
+# The plain build (scripts/build.sh, build/) is the demo's and the
+# developers'; CI does not need it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
-# A short libFuzzer run of every fuzz target (clang build in build-fuzz/).
-bash scripts/fuzz-short.sh
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+bash scripts/sanitize.sh asan
+bash scripts/fuzz-short.sh build-asan
+bash scripts/sanitize.sh tsan
