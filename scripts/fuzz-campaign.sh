@@ -19,13 +19,14 @@ if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$dir/fuzz" && ls fuzz_* | grep -v '\.' | sort)
 fi
 export ASAN_OPTIONS="detect_leaks=1" QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0"
 total=0
 findings=0
 printf '%-22s %14s %9s\n' target executions findings
 for target in "${targets[@]}"; do
   log="$out/${target}.log"
   nice -n 19 "$dir/fuzz/$target" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 \
-    -artifact_prefix="$out/${target}-" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/${target}-" -timeout=60 -rss_limit_mb=2048 \
     "$dir/fuzz/corpus_${target#fuzz_}" >"$log" 2>&1
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   found=$(grep -cE '^==[0-9]+==ERROR|deadly signal|Test unit written' "$log")

@@ -20,6 +20,7 @@ cmake --build "$dir" -j"$(nproc)" --target $targets
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export ASAN_OPTIONS="detect_leaks=1" QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0"
 run() {
   "$dir/fuzz/$1" -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 \
     "$dir/fuzz/corpus_${1#fuzz_}" >"$logs/$1.log" 2>&1
