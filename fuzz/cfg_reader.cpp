@@ -1,7 +1,5 @@
 // The .cfg reader on arbitrary bytes: never a crash, and whatever it reads
 // and writes back reads again to the same values, and is then stable.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +7,9 @@
 #include <string>
 
 #include "bridge/general_parser.h"
+#include "scratch.h"
 
 namespace {
-
-std::string& scratch() {
-  static std::string folder;
-  return folder;
-}
 
 std::string readBack(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,23 +34,15 @@ bool sameValues(const ParserNode& a, const ParserNode& b) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every rewrite is flushed to the disk; a memory file system keeps that cheap.
-  char pattern[] = "/dev/shm/fuzz-cfg-XXXXXX";
-  char tmpPattern[] = "/tmp/fuzz-cfg-XXXXXX";
-  const char* folder = mkdtemp(pattern);
-  if (!folder) folder = mkdtemp(tmpPattern);
-  if (!folder) std::abort();
-  scratch() = folder;
+  (void)fuzzScratch();
   std::freopen("/dev/null", "w", stdout);  // the reader's error lines
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string in = scratch() + "/in.cfg";
-  const std::string out = scratch() + "/out.cfg";
-  {
-    std::ofstream file(in, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const std::string in = fuzzScratch() + "/in.cfg";
+  const std::string out = fuzzScratch() + "/out.cfg";
+  writeFuzzFile(in, data, size);
   GeneralParser first;
   if (!first.Read_CfgFile(in)) {
     if (first.Write_CfgFile(out) != -1) std::abort();  // never writes after a failed read

@@ -99,6 +99,9 @@ TEST_F(FwRunTest, RestartAndReadBackFaultsFailOneDeviceAndTheRunGoesOn) {
     sim::BridgeConfig faulty = benchBridge("faulty", 21);
     c.restart(faulty);
     useBench({faulty, benchBridge("sound", 22)});
+    // Only the bridge that never returns waits out the time-out; one that
+    // does return may take longer than that on a loaded or sanitized build.
+    if (c.expect != "connect timeout") controller_->setRestartWaitSeconds(60);
     makeImages();
     const std::string firstPath = devices()[0].userDataString(Dlist::KEY_DEVICE_PATH);
     if (c.corruptReads) {

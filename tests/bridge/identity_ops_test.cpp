@@ -103,6 +103,18 @@ TEST_F(IdentityTest, FirmwareTextsAndDeviceString) {
   EXPECT_FALSE(usb.is_cdrom_mode(device()));
 }
 
+// A bridge whose INQUIRY texts hold control or non-ASCII bytes: the name
+// stays one printable line.
+TEST_F(IdentityTest, DeviceStringOfABrokenBridgeIsOnePrintableLine) {
+  sim::BridgeConfig c = bridgeOf(7, "2.02");
+  c.vendor = "AB\rC";
+  c.product = "BRI\nDGE\x7f\xc3\xa9";
+  useBench({c});
+  std::string name;
+  ASSERT_EQ(usb.get_device_str(device(), &name), 0);
+  EXPECT_EQ(name, "AB?C BRI?DGE???");
+}
+
 TEST_F(IdentityTest, BootModeOfEachStart) {
   const std::pair<const char*, const char*> cases[] = {
       {"rom", "Rom"}, {"flash", "Flash"}, {"golden", "Golden"}};

@@ -21,9 +21,17 @@ bool checkLockPassword(const QString& stored, const QString& entered, const Lock
   if (!phrases.valid() || entered.isEmpty()) return false;
   const int zero = stored.indexOf(QChar(0));
   const QByteArray cipher = QByteArray::fromHex(stored.left(zero).toLatin1());
+  if (cipher.isEmpty()) return false;
   QAESEncryption aes(QAESEncryption::AES_256, QAESEncryption::CBC, QAESEncryption::ISO);
-  QByteArray plain = QAESEncryption::removePadding(aes.decode(cipher, keyOf(phrases), ivOf(phrases)));
-  const int end = plain.indexOf('\0');
-  if (end >= 0) plain.truncate(end);
-  return !cipher.isEmpty() && QString::fromUtf8(plain) == entered;
+  const QByteArray decoded = aes.decode(cipher, keyOf(phrases), ivOf(phrases));
+  const QByteArray wanted = entered.toUtf8();
+  const auto matches = [&wanted](QByteArray plain) {
+    const int end = plain.indexOf('\0');
+    if (end >= 0) plain.truncate(end);
+    return plain == wanted;
+  };
+  // A password that fills whole blocks is stored without padding; when its
+  // last byte is 0x80 (UTF-8 of U+0080..U+07BF and others ends so) the
+  // padding rule would cut it, so the whole blocks are compared as well.
+  return matches(QAESEncryption::removePadding(decoded)) || matches(decoded);
 }

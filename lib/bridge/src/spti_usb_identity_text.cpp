@@ -13,13 +13,17 @@
 
 namespace {
 
-// An INQUIRY text field: trailing spaces removed, then cut at the first zero.
+// An INQUIRY text field: trailing spaces removed, then cut at the first
+// zero. The field is printable ASCII; any other byte a broken bridge sends
+// (a line break would split a log or CSV line) shows as '?'.
 std::string inquiryField(const uint8_t* bytes, size_t length) {
   std::string text(reinterpret_cast<const char*>(bytes), length);
   const size_t last = text.find_last_not_of(' ');
   text.erase(last == std::string::npos ? 0 : last + 1);
   const size_t zero = text.find('\0');
   if (zero != std::string::npos) text.erase(zero);
+  for (char& c : text)
+    if (c < 0x20 || c > 0x7E) c = '?';
   return text;
 }
 

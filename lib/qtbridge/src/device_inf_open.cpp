@@ -1,10 +1,24 @@
 // The timed open lock of a device record.
 #include <chrono>
+#include <thread>
 
 #include "bridge/log.h"
 #include "qtbridge/disklist.h"
 
 namespace Dlist {
+namespace {
+
+// Takes `lock` within `ms` milliseconds, trying every millisecond.
+bool lockWithin(std::mutex& lock, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
 
 DEVICE_INF& DEVICE_INF::open_fd() {
   const uint32_t self = currentThreadNumber();
@@ -14,7 +28,7 @@ DEVICE_INF& DEVICE_INF::open_fd() {
     BL_LOG(LOG_DEBUG, "fd already opend.");
     return *this;
   }
-  if (!open_lock.try_lock_for(std::chrono::milliseconds(kOpenWaitMs))) {
+  if (!lockWithin(open_lock, kOpenWaitMs)) {
     BL_LOG(LOG_DEBUG, "Acquire mutex fail.");
     return *this;
   }

@@ -31,6 +31,17 @@ TEST(LockPasswordTest, ChecksExactlyTheSamePassword) {
     EXPECT_FALSE(checkLockPassword(stored, wrong, kPhrases)) << wrong;
 }
 
+// A password whose UTF-8 fills whole blocks and ends in 0x80 (stored
+// without padding) still opens the lock, and only it does.
+TEST(LockPasswordTest, WholeBlockPasswordEndingIn0x80StillChecks) {
+  const QString password = QString::fromUtf8("abcdefghijklmn\xc3\x80");  // 16 bytes, "...À"
+  ASSERT_EQ(password.toUtf8().size(), 16);
+  const QString stored = encryptLockPassword(password, kPhrases);
+  EXPECT_TRUE(checkLockPassword(stored, password, kPhrases));
+  for (const char* wrong : {"abcdefghijklmn\xc3", "abcdefghijklmn", "abcdefghijklmn\xef\xbf\xbd"})
+    EXPECT_FALSE(checkLockPassword(stored, QString::fromUtf8(wrong), kPhrases)) << wrong;
+}
+
 TEST(LockPasswordTest, NonAsciiPasswordIsUtf8BothWays) {
   const QString password = QString::fromUtf8("Pässwörd-密码");
   const QString stored = encryptLockPassword(password, kPhrases);

@@ -108,7 +108,9 @@ class DEVICE_INF : public dHandle {
 
  private:
   std::map<int32_t, std::any> user_data;
-  std::timed_mutex open_lock;
+  // A plain mutex taken by polling (see open_fd), not a timed one: its
+  // timed wait is a C library call ThreadSanitizer does not follow.
+  std::mutex open_lock;
   std::atomic<uint32_t> owner_thread{0};
 };
 
