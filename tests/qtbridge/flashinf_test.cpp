@@ -78,6 +78,18 @@ TEST(FlashInf, PrintsOneLineAKeyWithStringsInQuotes) {
   EXPECT_EQ(out.str().rfind("\n\nPrint FlashInf :\nU2PHY : 02 10 aa 11 bb \n", 0), 0u);
 }
 
+// A broken bridge's serial "S\nN\x7f\xe9": the report keeps one line a key;
+// bytes above ASCII stay as the page decodes them.
+TEST(FlashInf, ControlCharactersOfAPageStringShowAsQuestionMarks) {
+  FLASH_INF info;
+  std::vector<uint8_t> page = hexBytes("07 0c 03 53 00 0a 00 4e 00 7f 00 e9 00");
+  page.resize(2048, 0);
+  ASSERT_EQ(info.Decode_Buf_FlashInf(page.data(), 2048, 1, 30, 12), 0);
+  info.rebuild_lines();
+  ASSERT_EQ(info.lines.size(), 49u);
+  EXPECT_EQ(info.lines[6], "SERIAL : \"S?N?\xe9\"");
+}
+
 TEST(FlashInf, PrintingANeverDecodedRecordGivesOnlyTheHeading) {
   FLASH_INF info;
   std::ostringstream out;

@@ -10,6 +10,15 @@ const char kNotAvailable[] = "n/a";
 
 bool isStringType(PGType type) { return type == PG_USB_STRING || type == PG_SCSI_STRING; }
 
+// A page string is the bridge's to choose: a control character in it (a
+// line break would split the report) shows as '?'. Other bytes stay as
+// they are.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 }  // namespace
 
 void FLASH_INF::reset() {
@@ -47,9 +56,9 @@ void FLASH_INF::rebuild_lines() {
   lines.clear();
   for (const PGParam& item : items) {
     if (isStringType(item.type))
-      lines.push_back(item.key + " : \"" + item.text + "\"");
+      lines.push_back(item.key + " : \"" + oneLine(item.text) + "\"");
     else
-      lines.push_back(item.key + " : " + item.text);
+      lines.push_back(item.key + " : " + oneLine(item.text));
   }
 }
 
