@@ -2,16 +2,16 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMutex>
 #include <QStringList>
+#include <mutex>
 
 #include "bridge/log.h"
 #include "settings_path.h"
 
 namespace {
 
-QMutex& settingsMutex() {
-  static QMutex mutex;
+std::mutex& settingsMutex() {
+  static std::mutex mutex;
   return mutex;
 }
 
@@ -63,7 +63,7 @@ QToolSettings::QToolSettings(const QString& fileName)
 }
 
 void QToolSettings::load() {
-  QMutexLocker lock(&settingsMutex());
+  std::lock_guard<std::mutex> lock(settingsMutex());
   sync();
   ToolSettingsData fallback = defaults();
   ToolSettingsData fresh = fallback;
@@ -97,7 +97,7 @@ void QToolSettings::load() {
 }
 
 void QToolSettings::save() {
-  QMutexLocker lock(&settingsMutex());
+  std::lock_guard<std::mutex> lock(settingsMutex());
   for (int i = 0; i < 4; ++i) setValue(kKeys[i], *words(data, i));
   for (int key = 5; key <= 13; ++key) setValue(kKeys[key], *strings(data, key));
   sync();

@@ -1,8 +1,8 @@
 // The firmware and configuration page steps of the update worker.
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMutex>
 #include <QTimer>
+#include <mutex>
 
 #include "bridge/boot_mode.h"
 #include "bridge/log.h"
@@ -16,8 +16,8 @@
 namespace {
 
 // Serial numbers are read, advanced and written back one device at a time.
-QMutex& pgLock() {
-  static QMutex lock;
+std::mutex& pgLock() {
+  static std::mutex lock;
   return lock;
 }
 
@@ -164,7 +164,7 @@ int32_t QFwUpdateThread::Update_binary(const QString& image) {
 }
 
 int32_t QFwUpdateThread::Pg_update() {
-  QMutexLocker lock(&pgLock());
+  std::lock_guard<std::mutex> lock(pgLock());
   const ToolSettingsData& s = fwdata.settings;
   const std::string cfg = s.CfgSel.toStdString();
   Dlist::DEVICE_INF& dev = current->open_fd();

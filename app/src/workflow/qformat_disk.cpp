@@ -13,7 +13,7 @@ qFormat_Disk::~qFormat_Disk() {
 
 void qFormat_Disk::setFormatJob(Dlist::DEVICE_INF* device, const QString& partition, const QString& format,
                                 const QString& label) {
-  QMutexLocker lock(&lock_);
+  std::lock_guard<std::mutex> lock(lock_);
   device_ = device;
   partition_ = partition;
   format_ = format;
@@ -22,7 +22,7 @@ void qFormat_Disk::setFormatJob(Dlist::DEVICE_INF* device, const QString& partit
 
 int32_t qFormat_Disk::formatDevice(Dlist::DEVICE_INF* device, const QString& partition, const QString& format,
                                    const QString& label, QString* error) {
-  QMutexLocker lock(&lock_);
+  std::lock_guard<std::mutex> lock(lock_);
   device_ = device;
   partition_ = partition;
   format_ = format;
@@ -31,7 +31,7 @@ int32_t qFormat_Disk::formatDevice(Dlist::DEVICE_INF* device, const QString& par
 }
 
 int32_t qFormat_Disk::Format_disk(QString* error) {
-  QMutexLocker lock(&lock_);
+  std::lock_guard<std::mutex> lock(lock_);
   return formatLocked(error);
 }
 

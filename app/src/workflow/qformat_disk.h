@@ -2,9 +2,9 @@
 // Usable from a worker (formatDevice) or on its own as a thread (run).
 #pragma once
 
-#include <QMutex>
 #include <QString>
 #include <QThread>
+#include <mutex>
 
 #include "qtbridge/disklist.h"
 
@@ -38,6 +38,6 @@ class qFormat_Disk : public QThread {
   QString partition_;
   QString format_;
   QString label_;
-  QMutex lock_;
+  std::mutex lock_;
   Dlist::DEVICE_INF* device_ = nullptr;
 };

@@ -37,7 +37,7 @@ QFwUpdateThread::QFwUpdateThread() : QThread(nullptr) {
 QFwUpdateThread::~QFwUpdateThread() {
   BL_LOG(LOG_TRACE, "%s", "");
   {
-    QMutexLocker lock(&arrival_mutex);
+    std::lock_guard<std::mutex> lock(arrival_mutex);
     if (arrival_context) QMetaObject::invokeMethod(arrival_context, [this] { if (wait_loop) wait_loop->exit(1); });
   }
   wait();
@@ -81,7 +81,7 @@ void QFwUpdateThread::run() {
   wait_timer = &timer;
   wait_loop = &loop;
   {
-    QMutexLocker lock(&arrival_mutex);
+    std::lock_guard<std::mutex> lock(arrival_mutex);
     arrival_context = &context;
   }
 
@@ -127,7 +127,7 @@ void QFwUpdateThread::run() {
   }
 
   {
-    QMutexLocker lock(&arrival_mutex);
+    std::lock_guard<std::mutex> lock(arrival_mutex);
     arrival_context = nullptr;
   }
   wait_timer = nullptr;
@@ -303,7 +303,7 @@ void QFwUpdateThread::armWait() {
 
 void QFwUpdateThread::RECEIVE_Device_Arrival(Dlist::DEVICE_INF dev) {
   if (!waiting) return;
-  QMutexLocker lock(&arrival_mutex);
+  std::lock_guard<std::mutex> lock(arrival_mutex);
   if (!arrival_context) return;
   // The match and the end of the wait happen in the worker's own thread;
   // an arrival still queued when its wait is over never ends a later one.

@@ -6,12 +6,12 @@
 #pragma once
 
 #include <QModelIndex>
-#include <QMutex>
 #include <QPointer>
 #include <QThread>
 #include <QVariant>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "device_run_result.h"
 #include "qfwupdatedata.h"
@@ -121,6 +121,6 @@ class QFwUpdateThread : public QThread {
   // already (a misread mode, or the old firmware still running).
   bool new_image_unbooted = false;
   // Lets the controller's thread hand arrivals to the worker's thread.
-  QMutex arrival_mutex;
+  std::mutex arrival_mutex;
   QObject* arrival_context = nullptr;
 };
