@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QStandardItem>
+#include <atomic>
+#include <string>
+#include <thread>
 
 #include "log_capture.h"
 
@@ -89,6 +92,34 @@ TEST(DeviceRecord, MetaTypesAreRegisteredUnderTheirNames) {
   dev.setUserData(Dlist::KEY_TRACK_ID, uint32_t{42});
   const QVariant carried = QVariant::fromValue(dev);
   EXPECT_EQ(carried.value<DEVICE_INF>().userDataNumber(Dlist::KEY_TRACK_ID), 42u);
+}
+
+// A worker reads the record it runs while the arrival handler merges new
+// facts into the same record of the list (the ThreadSanitizer build reports
+// the unlocked form of this at once; here a torn value would show too).
+TEST(DeviceRecord, ReadsWhileAnotherThreadMergesSeeWholeValues) {
+  const std::string shortPath = "/dev/sg1";
+  const std::string longPath(200, 'p');  // beyond the short-string buffer
+  Dlist::DEVICE_INF listed;
+  listed.setUserData(Dlist::KEY_DEVICE_PATH, shortPath);
+  Dlist::DEVICE_INF arrivalShort, arrivalLong;
+  arrivalShort.setUserData(Dlist::KEY_DEVICE_PATH, shortPath);
+  arrivalLong.setUserData(Dlist::KEY_DEVICE_PATH, longPath);
+
+  std::atomic<bool> done{false};
+  std::thread handler([&] {
+    for (int i = 0; i < 20000; ++i) listed.mergeUserData(i % 2 ? arrivalLong : arrivalShort);
+    done = true;
+  });
+  int torn = 0;
+  while (!done) {
+    const std::string path = listed.userDataString(Dlist::KEY_DEVICE_PATH);
+    if (path != shortPath && path != longPath) ++torn;
+    const Dlist::DEVICE_INF copy(listed);
+    if (!copy.hasUserData(Dlist::KEY_DEVICE_PATH)) ++torn;
+  }
+  handler.join();
+  EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

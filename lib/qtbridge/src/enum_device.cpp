@@ -125,7 +125,9 @@ void ENUM_DEVICE::handleRemoval(Dlist::DEVICE_INF dev) {
   if (!path.empty()) {
     for (const Dlist::DEVICE_INF& entry : list_) {
       if (entry.userDataString(Dlist::KEY_INTERFACE_PATH) == path) {
-        dev = entry;  // the removal carries the listed device's facts
+        // The removal carries the listed device's facts, not its handle:
+        // that belongs to whichever thread has the record open.
+        dev.mergeUserData(entry);
         break;
       }
     }

@@ -76,9 +76,10 @@ class DEVICE_INF : public dHandle {
   // Stores `value` under `key`, replacing whatever the key held.
   template <typename T>
   void setUserData(int32_t key, const T& value) {
+    std::lock_guard<std::mutex> lock(data_lock);
     user_data[key] = value;
   }
-  void setUserData(int32_t key, const char* value) { user_data[key] = std::string(value); }
+  void setUserData(int32_t key, const char* value) { setUserData(key, std::string(value)); }
 
   // Every key of `other` is copied over (inserted where missing); keys only
   // this record has stay.
@@ -107,6 +108,10 @@ class DEVICE_INF : public dHandle {
   static constexpr int kOpenWaitMs = 10000;
 
  private:
+  // A record in the search's list is read by the worker that runs it while
+  // the arrival handler merges new facts into it: every access to the user
+  // data takes this lock (getters hand out copies).
+  mutable std::mutex data_lock;
   std::map<int32_t, std::any> user_data;
   // A plain mutex taken by polling (see open_fd), not a timed one: its
   // timed wait is a C library call ThreadSanitizer does not follow.
