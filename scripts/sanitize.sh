@@ -4,7 +4,8 @@
 #   bash scripts/sanitize.sh tsan   # ThreadSanitizer, build-tsan/
 # asan builds everything (libraries, programs, every test, the benchmarks
 # and the libFuzzer targets) and runs the whole suite. tsan builds the test
-# programs (and the CLI they start) and runs the whole suite: the workers,
+# programs, the CLI they start and the campaign program (target
+# batchline_suite) and runs the whole suite: the workers,
 # the search and controller threads, the open and configuration-page locks
 # and the serial increment all have tests with threads of their own.
 # Suppressions (scripts/sanitizers/) cover system libraries only, each with
@@ -32,9 +33,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Re
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DBATCHLINE_SANITIZE="$flags" "${extra[@]}" "${launcher[@]}" >/dev/null
 targets=(all)
-if [ "$kind" = tsan ]; then
-  mapfile -t targets < <(sed -n 's/^\(tests_[a-z_]*\):.*/\1/p' <(cmake --build "$dir" --target help) | sort -u)
-fi
+if [ "$kind" = tsan ]; then targets=(batchline_suite); fi
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
 echo "== test suite under $kind"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600
