@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench_file.h"
 #include "platform/win_error.h"
 #include "sim/bridge.h"
 #include "sim_options.h"
@@ -352,6 +353,12 @@ TEST_F(SimTopology, BadTopologyIsRefusedWithOneLineNamingTheKey) {
     EXPECT_EQ(error.rfind(path_ + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.where), std::string::npos) << c.json << "\n gave " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    // The reader alone refuses it the same way (found by fuzzing: a hub
+    // port naming a bridge the file does not have passed the reader).
+    platform::BenchDescription bench;
+    std::string readError;
+    EXPECT_FALSE(platform::readBenchFile(path_, &bench, &readError)) << c.json;
+    EXPECT_EQ(readError, error);
   }
 }
 

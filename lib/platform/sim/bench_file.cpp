@@ -18,6 +18,7 @@
 #include "json_field.h"
 #include "json_object.h"
 #include "sim/firmware_boot.h"
+#include "usb_topology.h"
 
 namespace platform {
 namespace {
@@ -326,6 +327,14 @@ bool readBenchFile(const std::string& path, BenchDescription* bench, std::string
         return top.child("bridges").element(int(i)).child("images").fail("cannot read " + image);
       image = resolved.toStdString();
     }
+  }
+  // The USB layout is resolved here as the host will: a bench this reader
+  // accepts is one a host can be built from.
+  Topology topology;
+  LayoutProblem problem;
+  if (!resolveUsbLayout(description.usb, result, &topology, &problem)) {
+    *error = path + ": " + problem.key + ": " + problem.problem;
+    return false;
   }
   for (sim::BridgeConfig& bridge : result) bridge.timing = description.timing;
   for (SimUsbDevice& device : description.usb.devices)
