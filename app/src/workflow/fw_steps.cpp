@@ -1,7 +1,9 @@
 // The firmware and configuration page steps of the update worker.
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 #include "bridge/boot_mode.h"
@@ -105,23 +107,40 @@ int32_t QFwUpdateThread::Change_Boot(int32_t target, const QString& image, bool 
 
 int32_t QFwUpdateThread::Wait_Boot_Ready(int32_t target, int seconds) {
   if (!waiting) armWait();
-  if (!arrived && wait_loop && wait_timer) {
-    wait_timer->start(seconds * 1000);
-    wait_loop->exec();
-    wait_timer->stop();
-  }
-  waiting = false;
+  const auto waitForArrival = [this](int ms) {
+    if (!arrived && wait_loop && wait_timer && ms > 0) {
+      wait_timer->start(ms);
+      wait_loop->exec();
+      wait_timer->stop();
+    }
+    waiting = false;
+  };
+  QElapsedTimer clock;
+  clock.start();
+  waitForArrival(seconds * 1000);
   QString failure;
   if (timed_out) {
     failure = QString("Device %1 connect timeout.").arg(devicePath());
-  } else if (currentBootMode() == target) {
-    if (cmd_write_unlock() == 0) {
-      BL_LOG(LOG_DEBUG, "%s", "Device connect back, diskready.");
-      return 0;
-    }
-    failure = devicePath() + ": Write unlock fail.";
   } else {
-    failure = devicePath() + ": Not target boot mode.";
+    int32_t mode = currentBootMode();
+    if (mode != target) {
+      // The arrival may be a late one of the restart before (its second
+      // interface), seen before this restart took the bridge away; or the
+      // bridge could not be read yet. Wait a little for another arrival,
+      // then read the mode once more.
+      armWait();
+      waitForArrival(std::min<qint64>(kSecondLookMs, seconds * 1000 - clock.elapsed()));
+      mode = currentBootMode();
+    }
+    if (mode == target) {
+      if (cmd_write_unlock() == 0) {
+        BL_LOG(LOG_DEBUG, "%s", "Device connect back, diskready.");
+        return 0;
+      }
+      failure = devicePath() + ": Write unlock fail.";
+    } else {
+      failure = devicePath() + ": Not target boot mode.";
+    }
   }
   step_error = failure;
   BL_LOG(LOG_CRITICAL, "%s", utf8(failure).constData());

@@ -111,6 +111,9 @@ class QFwUpdateThread : public QThread {
 
   qFormat_Disk* format_ = nullptr;
   int restart_wait_seconds = 30;
+  // How long a bridge that came back in the wrong mode (or unreadable) is
+  // given to come back once more before the step fails.
+  static constexpr int kSecondLookMs = 5000;
   int64_t progress_value = 0;
   int64_t progress_max = 0;
   QString failed_step;
