@@ -29,7 +29,9 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$out/${target}-" -timeout=60 -rss_limit_mb=2048 \
     "$dir/fuzz/corpus_${target#fuzz_}" >"$log" 2>&1
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  found=$(grep -cE '^==[0-9]+==ERROR|deadly signal|Test unit written' "$log")
+  # A crash, leak, time-out or memory blow-up; a "slow unit" is only noted
+  # (a paused or starved campaign makes any unit slow).
+  found=$(grep -cE 'Test unit written to .*-(crash|leak|timeout|oom)-' "$log")
   printf '%-22s %14s %9s\n' "$target" "${runs:-0}" "$found"
   total=$((total + ${runs:-0}))
   findings=$((findings + found))
