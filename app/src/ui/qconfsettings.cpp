@@ -7,6 +7,7 @@
 
 #include "bridge/log.h"
 #include "conf_panel_load.h"
+#include "platform/file_lock.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ void QConfSettings::showValues() {
   bcdDevice_lineEdit->setText(values_.bcd_device);
 }
 
+namespace {
+// As long as a serial advance waits for the same file.
+constexpr int kCfgLockWaitMs = 10000;
+}  // namespace
+
 // Writes the panel's values into the file it loaded them from, set into
 // that file as it is now: a serial number a run advanced since the load is
 // kept unless the operator typed another one.
@@ -66,6 +72,16 @@ void QConfSettings::qconfFile_cfg_saved(QString cfgFile) {
   if (loadedFile_.isEmpty() || QFileInfo(cfgFile).absoluteFilePath() != loadedFile_) {
     BL_WLOG(LOG_CRITICAL, L"Configuration %ls was not loaded into the panel; its values are not written.",
             cfgFile.toStdWString().c_str());
+    return;
+  }
+  // Read again and written back under the file's lock, as a serial advance
+  // does: another station (or a run) advancing the serial in between would
+  // otherwise be rolled back, and the serial handed out twice.
+  platform::FileLock fileLock;
+  std::string lockError;
+  if (!fileLock.lock(cfgFile.toStdString(), kCfgLockWaitMs, &lockError)) {
+    BL_WLOG(LOG_CRITICAL, L"Configuration %ls: %ls; the panel's values are not written.", cfgFile.toStdWString().c_str(),
+            QString::fromStdString(lockError).toStdWString().c_str());
     return;
   }
   ConfPanelValues current;

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <chrono>
+#include <string>
+#include <thread>
 
+#include "platform/file_lock.h"
 #include "qconfsettings.h"
 #include "ui_fixture.h"
 
@@ -83,6 +87,29 @@ TEST_F(QConfSettingsTest, SerialAdvancedSinceTheLoadIsNotRolledBack) {
   field("Serial_lineEdit")->setText("NEW+0001");  // typed by the operator: written
   panel_.qconfFile_cfg_saved(cfg);
   EXPECT_TRUE(read("a.cfg").contains("SERIAL = \"NEW+0001\""));
+}
+
+// Another station holds the file's lock while it advances the serial: the
+// save waits for it and keeps the advance instead of writing the old serial.
+TEST_F(QConfSettingsTest, SaveWaitsForAnotherStationsAdvanceAndKeepsIt) {
+  const QString cfg = write("a.cfg", kCfg);
+  panel_.qconfFile_cfg_changed(cfg, "", false);
+  field("Manufacture_lineEdit")->setText("Other");
+  platform::FileLock otherStation;
+  std::string error;
+  ASSERT_TRUE(otherStation.lock(cfg.toStdString(), 1000, &error)) << error;
+  std::thread advance([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QByteArray advanced(kCfg);
+    advanced.replace("SN+0007", "SN+0008");
+    write("a.cfg", advanced);
+    otherStation.unlock();
+  });
+  panel_.qconfFile_cfg_saved(cfg);
+  advance.join();
+  const QByteArray written = read("a.cfg");
+  EXPECT_TRUE(written.contains("SERIAL = \"SN+0008\"")) << written.constData();
+  EXPECT_TRUE(written.contains("MANUFACTURE = \"Other\"")) << written.constData();
 }
 
 TEST_F(QConfSettingsTest, BarcodeModeKeepsTheTypedSerial) {
