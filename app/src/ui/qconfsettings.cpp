@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "bridge/log.h"
+#include "bridge/serial_increment.h"
 #include "conf_panel_load.h"
 #include "platform/file_lock.h"
 
@@ -51,11 +52,6 @@ void QConfSettings::showValues() {
   bcdDevice_lineEdit->setText(values_.bcd_device);
 }
 
-namespace {
-// As long as a serial advance waits for the same file.
-constexpr int kCfgLockWaitMs = 10000;
-}  // namespace
-
 // Writes the panel's values into the file it loaded them from, set into
 // that file as it is now: a serial number a run advanced since the load is
 // kept unless the operator typed another one.
@@ -79,7 +75,7 @@ void QConfSettings::qconfFile_cfg_saved(QString cfgFile) {
   // otherwise be rolled back, and the serial handed out twice.
   platform::FileLock fileLock;
   std::string lockError;
-  if (!fileLock.lock(cfgFile.toStdString(), kCfgLockWaitMs, &lockError)) {
+  if (!fileLock.lock(cfgFile.toStdString(), kCfgFileLockWaitMs, &lockError)) {
     BL_WLOG(LOG_CRITICAL, L"Configuration %ls: %ls; the panel's values are not written.", cfgFile.toStdWString().c_str(),
             QString::fromStdString(lockError).toStdWString().c_str());
     return;

@@ -7,9 +7,6 @@
 
 namespace {
 
-// How long a station waits for another that is advancing the same file.
-constexpr int kFileLockWaitMs = 10000;
-
 std::mutex& incrementMutex() {
   static std::mutex m;
   return m;
@@ -23,7 +20,7 @@ SerialAdvance advanceSerialInFile(GeneralParser& parser, const std::string& path
   SerialAdvance result;
   // Other processes (another station on a shared file) take the same lock.
   platform::FileLock fileLock;
-  if (!fileLock.lock(path, kFileLockWaitMs, &result.error)) {
+  if (!fileLock.lock(path, kCfgFileLockWaitMs, &result.error)) {
     result.failure = SerialAdvanceFailure::ReadFailed;
     return result;
   }

@@ -11,6 +11,10 @@
 
 #include "bridge/general_parser.h"
 
+// How long a writer of a .cfg file waits for another holding its lock (a
+// station advancing the serial; the window's parameter panel saving).
+constexpr int kCfgFileLockWaitMs = 10000;
+
 enum class SerialAdvanceFailure {
   None,
   ReadFailed,        // the .cfg could not be read
