@@ -10,8 +10,8 @@ bool operator==(const FaultSpec& a, const FaultSpec& b) {
 }
 
 bool operator==(const RestartBehaviour& a, const RestartBehaviour& b) {
-  return std::tie(a.delayMs, a.newDeviceNumber, a.neverReturns, a.comesBackAs) ==
-         std::tie(b.delayMs, b.newDeviceNumber, b.neverReturns, b.comesBackAs);
+  return std::tie(a.delayMs, a.newDeviceNumber, a.neverReturns, a.comesBackAs, a.cdromLateMs) ==
+         std::tie(b.delayMs, b.newDeviceNumber, b.neverReturns, b.comesBackAs, b.cdromLateMs);
 }
 
 bool operator==(const MediumConfig& a, const MediumConfig& b) {

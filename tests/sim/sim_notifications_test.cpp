@@ -39,10 +39,11 @@ std::vector<std::string> describe(const std::vector<platform::DeviceChange>& cha
 
 class SimNotify : public ::testing::Test {
  protected:
-  void build(uint32_t delayMs, bool cdrom = true) {
+  void build(uint32_t delayMs, bool cdrom = true, uint32_t cdromLateMs = 0) {
     sim::BridgeConfig config;
     config.presentsCdRom = cdrom;
     config.restart.delayMs = delayMs;
+    config.restart.cdromLateMs = cdromLateMs;
     config.restart.newDeviceNumber = true;
     platform::SimHostOptions options;
     options.bridges = {config, config};
@@ -78,6 +79,35 @@ TEST_F(SimNotify, RestartAnnouncesRemovalThenArrivalOnTimeWithoutPolling) {
   EXPECT_EQ(number.deviceNumber, 3u);
   ASSERT_EQ(host_->storage().interfaceDeviceNumber(known_[1][1].path, &number), 0);
   EXPECT_EQ(number.deviceNumber, 2u);
+}
+
+// A late CD-ROM unit comes after the disk and volume, on the host's own
+// timer; one that leaves again before its time was never announced, so its
+// removal is not announced either.
+TEST_F(SimNotify, ALateCdRomArrivesAfterTheDiskAndIsNotAnnouncedLeavingBeforeIt) {
+  build(200, true, 300);
+  ASSERT_EQ(notes().start(kAll), 0);
+  const int fd = notes().readyDescriptor();
+  // Changes in the order they come, however the host's timer splits them.
+  const auto next = [&](size_t count) {
+    std::vector<std::string> got;
+    while (got.size() < count && readable(fd, 5000))
+      for (const std::string& change : taken()) got.push_back(change);
+    return got;
+  };
+  const std::vector<std::string> removal{"-volume 0", "-cdrom 0", "-disk 0"};
+  const std::vector<std::string> early{"+disk 0", "+volume 0"};
+  ASSERT_EQ(sendRestart(*host_, host_->devicePath(0)), 0);
+  EXPECT_EQ(next(3), removal);
+  EXPECT_EQ(next(2), early);
+  EXPECT_EQ(next(1), (std::vector<std::string>{"+cdrom 0"}));
+
+  ASSERT_EQ(sendRestart(*host_, host_->devicePath(0)), 0);
+  EXPECT_EQ(next(3), removal);
+  EXPECT_EQ(next(2), early);
+  host_->unplug(0);
+  EXPECT_EQ(taken(), (std::vector<std::string>{"-volume 0", "-disk 0"}));
+  EXPECT_FALSE(readable(fd, 600)) << "the unit that left is not announced later";
 }
 
 TEST_F(SimNotify, OnlyTheClassesAskedForAreAnnounced) {

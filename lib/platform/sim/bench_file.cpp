@@ -199,6 +199,7 @@ const std::map<QString, FieldReader<sim::RestartBehaviour>>& restartFields() {
       {"never_returns",
        [](auto& f, auto& v, R& r) { return v.isBool() ? (r.neverReturns = v.toBool(), true) : f.fail("expected true or false"); }},
       {"comes_back_as", [](auto& f, auto& v, R& r) { return readBootMode(f, v, &r.comesBackAs); }},
+      {"cdrom_late_ms", [](auto& f, auto& v, R& r) { return f.number(v, 0, 600000, &r.cdromLateMs); }},
   };
   return fields;
 }

@@ -15,7 +15,11 @@ void takeOffIfRestarting(BenchSlot& slot) {
 void bringBackReturned(Bench& bench) {
   const auto now = std::chrono::steady_clock::now();
   for (const auto& slot : bench) {
-    if (!slot->away) continue;
+    if (!slot->away) {
+      std::lock_guard<std::mutex> lock(slot->mutex);
+      slot->announceLateCdRom(now);
+      continue;
+    }
     bool wantsNewNumber = false;
     {
       std::lock_guard<std::mutex> lock(slot->mutex);
@@ -47,6 +51,7 @@ std::optional<std::chrono::steady_clock::time_point> nextReturn(const Bench& ben
   std::optional<std::chrono::steady_clock::time_point> next;
   for (const auto& slot : bench) {
     std::lock_guard<std::mutex> lock(slot->mutex);
+    if (slot->cdromAnnouncedAt && (!next || *slot->cdromAnnouncedAt < *next)) next = slot->cdromAnnouncedAt;
     if (!slot->away || slot->bridge.config().restart.neverReturns) continue;
     if (!next || slot->returnsAt < *next) next = slot->returnsAt;
   }

@@ -13,11 +13,13 @@ namespace platform {
 // restart. Call with slot.mutex held.
 void takeOffIfRestarting(BenchSlot& slot);
 
-// Brings back every bridge whose time away has passed. Takes each slot's
-// mutex in turn; call without holding any.
+// Brings back every bridge whose time away has passed, and announces the
+// late CD-ROM units whose time has come. Takes each slot's mutex in turn;
+// call without holding any.
 void bringBackReturned(Bench& bench);
 
-// When the next bridge that is away comes back; nothing when none will.
+// When the next bridge that is away comes back or the next late CD-ROM
+// unit is announced; nothing when none will.
 // Takes each slot's mutex in turn.
 std::optional<std::chrono::steady_clock::time_point> nextReturn(const Bench& bench);
 

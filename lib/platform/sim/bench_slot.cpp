@@ -35,9 +35,12 @@ void changePresence(BenchSlot& slot, Change change) {
 
 void BenchSlot::goAway() {
   changePresence(*this, [this] { away = true; });
+  cdromAnnouncedAt.reset();  // a unit never announced is not announced as leaving
 }
 
 void BenchSlot::returnFromRestart() {
+  const uint32_t late = bridge.config().restart.cdromLateMs;
+  if (hasCdRom() && late > 0) cdromAnnouncedAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(late);
   changePresence(*this, [this] {
     away = false;
     bridge.restart();
@@ -48,6 +51,13 @@ void BenchSlot::returnFromRestart() {
 
 void BenchSlot::unplug() {
   changePresence(*this, [this] { unplugged = true; });
+  cdromAnnouncedAt.reset();
+}
+
+void BenchSlot::announceLateCdRom(std::chrono::steady_clock::time_point now) {
+  if (!cdromAnnouncedAt || now < *cdromAnnouncedAt || !present()) return;
+  cdromAnnouncedAt.reset();
+  if (listener) listener->cdromArrived(*this);
 }
 
 void BenchSlot::plugIn() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class BenchListener {
   virtual ~BenchListener() = default;
   virtual void left(const BenchSlot& slot) = 0;
   virtual void arrived(const BenchSlot& slot) = 0;
+  // The CD-ROM unit of a slot that came back without it is there now.
+  virtual void cdromArrived(const BenchSlot& slot) = 0;
 };
 
 struct BenchSlot {
@@ -58,6 +61,9 @@ struct BenchSlot {
   bool unplugged = false;
   std::chrono::steady_clock::time_point returnsAt;
   uint32_t generation = 0;
+  // After a restart the CD-ROM unit may be announced later than the disk,
+  // as a slow class driver does; until then only the disk and volume are.
+  std::optional<std::chrono::steady_clock::time_point> cdromAnnouncedAt;
 
   // A bridge's folder in the state folder (empty: no state folder, or a
   // plain USB disk, which keeps no state) and the first failure to write
@@ -75,6 +81,8 @@ struct BenchSlot {
   void returnFromRestart();  // its time away has passed
   void unplug();
   void plugIn();
+  // Announces the late CD-ROM unit once its time has come.
+  void announceLateCdRom(std::chrono::steady_clock::time_point now);
   bool hasDisk() const { return bridge.config().presentsDisk; }
   bool hasCdRom() const { return bridge.config().presentsCdRom; }
   bool hasVolume() const { return hasDisk() && medium.hasVolume; }

@@ -189,6 +189,7 @@ class SimHostImpl final : public SimHost, private BenchListener {
     returnTimer_.wake();
   }
   void arrived(const BenchSlot& s) override { notifications_.announceSlot(s, true); }
+  void cdromArrived(const BenchSlot& s) override { notifications_.announceCdRom(s); }
 
   // Named after the device number, so bridge1 is \\.\PHYSICALDRIVE1.
   std::string bridgeDir(size_t index) const {

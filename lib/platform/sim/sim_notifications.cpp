@@ -62,10 +62,14 @@ void SimNotifications::announceSlot(const BenchSlot& slot, bool arrival) {
   // Arrivals go from the disk up to its volume, removals the other way.
   std::vector<std::pair<InterfaceClass, std::string>> order;
   if (slot.hasDisk()) order.push_back({kInterfaceDisk, diskInterfacePath(slot)});
-  if (slot.hasCdRom()) order.push_back({kInterfaceCdRom, cdromInterfacePath(slot)});
+  if (slot.hasCdRom() && !slot.cdromAnnouncedAt) order.push_back({kInterfaceCdRom, cdromInterfacePath(slot)});
   if (slot.hasVolume()) order.push_back({kInterfaceVolume, volumeInterfacePath(slot)});
   if (!arrival) std::reverse(order.begin(), order.end());
   for (const auto& [cls, path] : order) queue(arrival, cls, path);
+}
+
+void SimNotifications::announceCdRom(const BenchSlot& slot) {
+  queue(true, kInterfaceCdRom, cdromInterfacePath(slot));
 }
 
 void SimNotifications::announceVolume(const BenchSlot& slot, bool arrival) {

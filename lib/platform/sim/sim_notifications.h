@@ -29,6 +29,8 @@ class SimNotifications : public DeviceNotifications {
   // arrival, the other way round on removal. Call with slot.mutex held.
   void announceSlot(const BenchSlot& slot, bool arrival);
   void announceVolume(const BenchSlot& slot, bool arrival);
+  // A late CD-ROM unit arrived.
+  void announceCdRom(const BenchSlot& slot);
 
  private:
   void queue(bool arrival, InterfaceClass cls, const std::string& path);

@@ -42,6 +42,7 @@ struct RestartBehaviour {
   uint32_t delayMs = 0;             // time away from the bench
   bool newDeviceNumber = false;     // comes back under the next free disk number
   bool neverReturns = false;        // fault: stays away
+  uint32_t cdromLateMs = 0;         // its CD-ROM unit is announced this long after its disk
   std::string comesBackAs;          // fault: "rom", "flash" or "golden" whatever it selected; empty: as selected
 };
 
