@@ -161,9 +161,8 @@ int runRun(CliContext& ctx) {
     if (role == 257) monitor.maximum(row, value.toLongLong());
     if (role == 256) monitor.progress(row, value.toLongLong());
   });
-  std::map<std::string, DeviceRunResult> results;
-  QObject::connect(&controller, &QFwUpdate::Device_result,
-                   [&](DeviceRunResult r) { results[r.devicePath.toStdString()] = r; });
+  std::map<const void*, DeviceRunResult> results;
+  QObject::connect(&controller, &QFwUpdate::Device_result, [&](DeviceRunResult r) { results[r.record] = r; });
   QEventLoop loop;
   QObject::connect(&controller, &QFwUpdate::send_qfwupdate_finished, &loop, &QEventLoop::quit);
   controller.Start_FwUpdate_Thread(selection, data);
@@ -175,10 +174,9 @@ int runRun(CliContext& ctx) {
   bool allPassed = true;
   for (size_t i = 0; i < selection.size(); ++i) {
     DeviceRunResult r;
-    // A bridge that came back under another number reports under its new
-    // path, which its record now holds.
-    auto it = results.find(selection[i]->userDataString(Dlist::KEY_DEVICE_PATH));
-    if (it == results.end()) it = results.find(names[i]);
+    // A bridge that came back under another number reports under the path
+    // it had then.
+    const auto it = results.find(selection[i]);
     if (it != results.end()) {
       r = it->second;
     } else {

@@ -88,4 +88,30 @@ TEST(CliRun, ABridgeBackUnderAnotherNumberKeepsItsResult) {
   EXPECT_NE(devices[0]["device"].toString(), "\\\\.\\PHYSICALDRIVE1") << "the bridge came back as another disk";
 }
 
+// A bridge with a CD-ROM beside its disk comes back from its restart disk
+// first and CD-ROM later, as Linux adds sr well after sd: its record moves
+// to the CD-ROM's path after its result was reported, while the other
+// bridge is still at work. Each row is still its own bridge's result.
+TEST(CliRun, ARecordThatMovesAfterItsResultKeepsThatResult) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(dir, "bench.json", R"({"bridges": [
+      {"name": "with-cdrom", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000", "flash_jedec_id": "0x00C84016",
+       "presents": "disk+cdrom", "restart": {"new_device_number": true, "cdrom_late_ms": 400}},
+      {"name": "slow", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000", "flash_jedec_id": "0x00C84016",
+       "restart": {"delay_ms": 2500}}]})");
+  const QString payload = writeFile(dir, "payload.bin", QByteArray(20000, '\x3c'));
+  const QString image = dir.filePath("fw.bin");
+  CliRun run = runCli({"image", "pack", "--out", image, "--payload", payload, "--chip-code", "3", "--version", "2.1.0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  run = runCli({"--bench", bench, "run", "--steps", "fw", "--fw", image, "--parallel", "--json"}, 120000, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+  const QJsonArray devices = devicesOf(run);
+  ASSERT_EQ(devices.size(), 2) << run.out.toStdString();
+  for (const QJsonValue& device : devices) {
+    EXPECT_EQ(device["result"].toString(), "PASS") << run.out.toStdString();
+    EXPECT_EQ(device["firmware"].toString(), "2.1.0") << run.out.toStdString();
+  }
+  EXPECT_NE(devices[0]["device"].toString(), devices[1]["device"].toString()) << run.out.toStdString();
+}
+
 }  // namespace

@@ -14,6 +14,11 @@ struct DeviceRunResult {
   QString serial;     // the serial written (configuration page step) or read afterwards
   QString fwVersion;  // the firmware version read afterwards
   uint32_t doneSteps = 0;
+  // The listed record that ran. Reports match results to devices by it, not
+  // by path: a bridge's path changes as its units come back from a restart,
+  // and the kernel hands a freed number to the next bridge that arrives.
+  // Compared only, never followed.
+  const void* record = nullptr;
 };
 
 Q_DECLARE_METATYPE(DeviceRunResult)

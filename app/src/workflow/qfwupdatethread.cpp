@@ -138,6 +138,7 @@ void QFwUpdateThread::run() {
 DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) const {
   DeviceRunResult result;
   result.devicePath = devicePath();
+  result.record = current;
   result.pass = pass;
   result.step = pass ? QString() : failed_step;
   result.reason = pass ? QString() : failed_reason;
