@@ -13,6 +13,7 @@
 #include "args.h"
 #include "command.h"
 #include "conf_panel_load.h"
+#include "interrupt_watch.h"
 #include "json_text.h"
 #include "qfwupdate.h"
 #include "qtbridge/enum_device.h"
@@ -165,6 +166,15 @@ int runRun(CliContext& ctx) {
   QObject::connect(&controller, &QFwUpdate::Device_result, [&](DeviceRunResult r) { results[r.record] = r; });
   QEventLoop loop;
   QObject::connect(&controller, &QFwUpdate::send_qfwupdate_finished, &loop, &QEventLoop::quit);
+  // Killing the process in the middle of a flash write would leave that
+  // bridge half-written: the first interrupt cancels the run as the
+  // window's close does, and the table still comes out.
+  InterruptWatch interrupt([&](int) {
+    ctx.err() << "interrupted: each device finishes the step it is in, the rest end as FAIL \"cancelled\"; "
+                 "interrupt again to stop at once\n";
+    ctx.err().flush();
+    controller.Cancel_FwUpdate();
+  });
   controller.Start_FwUpdate_Thread(selection, data);
   loop.exec();
   QCoreApplication::processEvents();
@@ -208,7 +218,9 @@ const CommandRegistrar kRun{
      "left) on a terminal, plain progress lines otherwise (on stderr with --json). At the end a "
      "tab-separated table DEVICE, RESULT (PASS/FAIL), SERIAL, FIRMWARE, STEP, REASON, or with --json "
      "one object {\"passed\":bool,\"devices\":[{device,result,serial,firmware,step,reason}]}. Exit "
-     "status 0 only when every device passed. Defaults: --partition GPT, --fs exFAT, --label \"My USB\".",
+     "status 0 only when every device passed. The first SIGINT (Ctrl-C) or SIGTERM cancels the run: "
+     "each device finishes the step it is in, its other steps and the devices not yet started end as "
+     "FAIL \"cancelled\", and the table still comes out; a second one ends the process at once. Defaults: --partition GPT, --fs exFAT, --label \"My USB\".",
      CommandNeeds::Host, runRun}};
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
+#include <csignal>
 
 #include "cli_process.h"
 #include "sample_cfgs.h"
@@ -112,6 +116,81 @@ TEST(CliRun, ARecordThatMovesAfterItsResultKeepsThatResult) {
     EXPECT_EQ(device["firmware"].toString(), "2.1.0") << run.out.toStdString();
   }
   EXPECT_NE(devices[0]["device"].toString(), devices[1]["device"].toString()) << run.out.toStdString();
+}
+
+// Ctrl-C in the middle of a bridge's firmware step: that bridge finishes
+// the step and stops before its next one, the bridge not yet started is
+// not touched, and the table still comes out. A second Ctrl-C ends the
+// process at once.
+TEST(CliRun, AnInterruptCancelsAtTheNextStepAndStillReportsEveryDevice) {
+  QTemporaryDir dir;
+  const QString cfg = dir.filePath("KX5530B_CG.cfg");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString((testsupport::sampleCfgFolder() / "KX5530B_CG.cfg").string()), cfg));
+  // Slow flash: the image takes about two seconds to write, in several
+  // pieces. The first bridge of the second bench takes 30 s to come back
+  // from its switch into the boot ROM.
+  const QString bridges = R"({"name": "first", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000",
+      "flash_jedec_id": "0x00C84016", "restart": {"delay_ms": %1}},
+      {"name": "second", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000", "flash_jedec_id": "0x00C84016"})";
+  const QString slowFlash = writeFile(dir, "slow-flash.json", QString(R"({"timing": {"page_program_us": 500,
+      "sector_erase_us": 10000}, "bridges": [%1]})").arg(bridges.arg(0)).toUtf8());
+  const QString slowRestart = writeFile(dir, "slow-restart.json", QString(R"({"bridges": [%1]})").arg(bridges.arg(30000)).toUtf8());
+  const QString payload = writeFile(dir, "payload.bin", QByteArray(512 * 1024, '\x3c'));
+  const QString image = dir.filePath("fw.bin");
+  const CliRun pack = runCli({"image", "pack", "--out", image, "--payload", payload, "--chip-code", "3", "--version", "2.1.0"});
+  ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+
+  // Starts a run on `bench` and interrupts it once its live lines match
+  // `when`; a second time once it said it was interrupted.
+  const auto interrupted = [&](const QString& bench, const QString& when, int times, QProcess& process) {
+    process.setWorkingDirectory(dir.path());
+    process.setReadChannel(QProcess::StandardError);  // where --json puts the live lines
+    process.start(QProcessEnvironment::systemEnvironment().value("BATCHLINE_CLI", BATCHLINE_CLI_PATH),
+                  {"--bench", bench, "run", "--steps", "fw,pg", "--fw", image, "--cfg", cfg, "--json"});
+    const QRegularExpression pattern(when);
+    QString err;
+    const auto waitFor = [&](const QRegularExpression& what) {
+      while (!err.contains(what) && process.waitForReadyRead(30000))
+        err += QString::fromUtf8(process.readAllStandardError());
+      return err.contains(what);
+    };
+    ASSERT_TRUE(waitFor(pattern)) << err.toStdString();
+    ::kill(pid_t(process.processId()), SIGINT);
+    // Once the first was taken: a second signal of a kind sent at once
+    // would merge with the first. SIGTERM counts as an interrupt too.
+    if (times > 1) {
+      ASSERT_TRUE(waitFor(QRegularExpression("interrupted"))) << err.toStdString();
+      ::kill(pid_t(process.processId()), SIGTERM);
+    }
+    ASSERT_TRUE(process.waitForFinished(60000));
+  };
+
+  // A job started in the background ignores SIGINT, and so would the
+  // program it starts: the program keeps it ignored, as nohup expects.
+  std::signal(SIGINT, SIG_DFL);
+  QProcess once;
+  // Progress above 0% on the first bridge: its image is being written.
+  interrupted(slowFlash, "UPDATING +[1-9][0-9]*%", 1, once);
+  EXPECT_EQ(once.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(once.exitCode(), 1);
+  const QString err = QString::fromUtf8(once.readAllStandardError());
+  EXPECT_TRUE(err.contains("interrupted")) << err.toStdString();
+  CliRun report;
+  report.out = QString::fromUtf8(once.readAllStandardOutput());
+  const QJsonArray devices = devicesOf(report);
+  ASSERT_EQ(devices.size(), 2) << report.out.toStdString();
+  // Stopped before its next step: the firmware step under way was finished.
+  EXPECT_EQ(devices[0]["step"].toString(), "configuration page") << report.out.toStdString();
+  EXPECT_EQ(devices[1]["step"].toString(), "not started") << report.out.toStdString();
+  for (const QJsonValue& device : devices) {
+    EXPECT_EQ(device["result"].toString(), "FAIL");
+    EXPECT_TRUE(device["reason"].toString().contains("cancelled")) << report.out.toStdString();
+  }
+  EXPECT_EQ(serialLine(cfg), "SERIAL = \"KX5530BCG+000001\"") << "no page was written";
+
+  QProcess twice;
+  interrupted(slowRestart, "UPDATING", 2, twice);
+  EXPECT_EQ(twice.exitStatus(), QProcess::CrashExit);
 }
 
 }  // namespace
