@@ -144,6 +144,9 @@ TEST(CliRun, AnInterruptCancelsAtTheNextStepAndStillReportsEveryDevice) {
   // `when`; a second time once it said it was interrupted.
   const auto interrupted = [&](const QString& bench, const QString& when, int times, QProcess& process) {
     process.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", dir.path());  // the bench's scratch folder of a killed run goes with the test's
+    process.setProcessEnvironment(env);
     process.setReadChannel(QProcess::StandardError);  // where --json puts the live lines
     process.start(QProcessEnvironment::systemEnvironment().value("BATCHLINE_CLI", BATCHLINE_CLI_PATH),
                   {"--bench", bench, "run", "--steps", "fw,pg", "--fw", image, "--cfg", cfg, "--json"});
