@@ -32,6 +32,22 @@ QJsonArray devicesOf(const CliRun& run) {
   return doc.object().value("devices").toArray();
 }
 
+// One KX5530B bridge of a bench file, in flash mode on a 4 MiB flash, with
+// `extra` keys (",..." text) after those.
+QString kxBridge(const QString& name, const QString& extra = QString()) {
+  return QString(R"({"name": "%1", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000",
+      "flash_jedec_id": "0x00C84016"%2})").arg(name, extra);
+}
+
+// A normal firmware image, version 2.1.0, around `payloadBytes` bytes.
+QString packedFirmware(const QTemporaryDir& dir, int payloadBytes) {
+  const QString payload = writeFile(dir, "payload.bin", QByteArray(payloadBytes, '\x3c'));
+  const QString image = dir.filePath("fw.bin");
+  const CliRun pack = runCli({"image", "pack", "--out", image, "--payload", payload, "--chip-code", "3", "--version", "2.1.0"});
+  if (pack.exitCode != 0) ADD_FAILURE() << "image pack: " << pack.err.toStdString();
+  return image;
+}
+
 TEST(CliRun, ParallelPageRunsHandOutEverySerialOnceAndLeaveOneCsvEach) {
   QTemporaryDir dir;
   const QString cfg = dir.filePath("KX5530B_CG.cfg");
@@ -77,13 +93,11 @@ TEST(CliRun, AMissingFileFailsEveryDeviceNamingItAndExitsNonZero) {
 // disk: its result is still its own, not "no step ran".
 TEST(CliRun, ABridgeBackUnderAnotherNumberKeepsItsResult) {
   QTemporaryDir dir;
-  const QString bench = writeFile(dir, "bench.json", R"({"bridges": [{"model_id": 7, "boot_mode": "flash",
-      "flash_size": "0x400000", "flash_jedec_id": "0x00C84016", "restart": {"new_device_number": true}}]})");
-  const QString payload = writeFile(dir, "payload.bin", QByteArray(20000, '\x3c'));
-  const QString image = dir.filePath("fw.bin");
-  CliRun run = runCli({"image", "pack", "--out", image, "--payload", payload, "--chip-code", "3", "--version", "2.1.0"});
-  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  run = runCli({"--bench", bench, "run", "--steps", "fw", "--fw", image, "--json"}, 120000, dir.path());
+  const QString bench = writeFile(
+      dir, "bench.json",
+      QString(R"({"bridges": [%1]})").arg(kxBridge("kx", R"(, "restart": {"new_device_number": true})")).toUtf8());
+  const QString image = packedFirmware(dir, 20000);
+  const CliRun run = runCli({"--bench", bench, "run", "--steps", "fw", "--fw", image, "--json"}, 120000, dir.path());
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
   const QJsonArray devices = devicesOf(run);
   ASSERT_EQ(devices.size(), 1) << run.out.toStdString();
@@ -98,16 +112,14 @@ TEST(CliRun, ABridgeBackUnderAnotherNumberKeepsItsResult) {
 // bridge is still at work. Each row is still its own bridge's result.
 TEST(CliRun, ARecordThatMovesAfterItsResultKeepsThatResult) {
   QTemporaryDir dir;
-  const QString bench = writeFile(dir, "bench.json", R"({"bridges": [
-      {"name": "with-cdrom", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000", "flash_jedec_id": "0x00C84016",
-       "presents": "disk+cdrom", "restart": {"new_device_number": true, "cdrom_late_ms": 400}},
-      {"name": "slow", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000", "flash_jedec_id": "0x00C84016",
-       "restart": {"delay_ms": 2500}}]})");
-  const QString payload = writeFile(dir, "payload.bin", QByteArray(20000, '\x3c'));
-  const QString image = dir.filePath("fw.bin");
-  CliRun run = runCli({"image", "pack", "--out", image, "--payload", payload, "--chip-code", "3", "--version", "2.1.0"});
-  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  run = runCli({"--bench", bench, "run", "--steps", "fw", "--fw", image, "--parallel", "--json"}, 120000, dir.path());
+  const QString withCdRom =
+      kxBridge("with-cdrom", R"(, "presents": "disk+cdrom", "restart": {"new_device_number": true, "cdrom_late_ms": 400})");
+  const QString slow = kxBridge("slow", R"(, "restart": {"delay_ms": 2500})");
+  const QString bench =
+      writeFile(dir, "bench.json", QString(R"({"bridges": [%1, %2]})").arg(withCdRom, slow).toUtf8());
+  const QString image = packedFirmware(dir, 20000);
+  const CliRun run =
+      runCli({"--bench", bench, "run", "--steps", "fw", "--fw", image, "--parallel", "--json"}, 120000, dir.path());
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
   const QJsonArray devices = devicesOf(run);
   ASSERT_EQ(devices.size(), 2) << run.out.toStdString();
@@ -129,16 +141,14 @@ TEST(CliRun, AnInterruptCancelsAtTheNextStepAndStillReportsEveryDevice) {
   // Slow flash: the image takes about two seconds to write, in several
   // pieces. The first bridge of the second bench takes 30 s to come back
   // from its switch into the boot ROM.
-  const QString bridges = R"({"name": "first", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000",
-      "flash_jedec_id": "0x00C84016", "restart": {"delay_ms": %1}},
-      {"name": "second", "model_id": 7, "boot_mode": "flash", "flash_size": "0x400000", "flash_jedec_id": "0x00C84016"})";
-  const QString slowFlash = writeFile(dir, "slow-flash.json", QString(R"({"timing": {"page_program_us": 500,
-      "sector_erase_us": 10000}, "bridges": [%1]})").arg(bridges.arg(0)).toUtf8());
-  const QString slowRestart = writeFile(dir, "slow-restart.json", QString(R"({"bridges": [%1]})").arg(bridges.arg(30000)).toUtf8());
-  const QString payload = writeFile(dir, "payload.bin", QByteArray(512 * 1024, '\x3c'));
-  const QString image = dir.filePath("fw.bin");
-  const CliRun pack = runCli({"image", "pack", "--out", image, "--payload", payload, "--chip-code", "3", "--version", "2.1.0"});
-  ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+  const QString second = kxBridge("second");
+  const QString slowFlash = writeFile(dir, "slow-flash.json",
+                                      QString(R"({"timing": {"page_program_us": 500, "sector_erase_us": 10000},
+      "bridges": [%1, %2]})").arg(kxBridge("first"), second).toUtf8());
+  const QString slowRestart = writeFile(
+      dir, "slow-restart.json",
+      QString(R"({"bridges": [%1, %2]})").arg(kxBridge("first", R"(, "restart": {"delay_ms": 30000})"), second).toUtf8());
+  const QString image = packedFirmware(dir, 512 * 1024);
 
   // Starts a run on `bench` and interrupts it once its live lines match
   // `when`; a second time once it said it was interrupted.
