@@ -88,6 +88,9 @@ int runRun(CliContext& ctx) {
   if (!args.positional.empty()) return ctx.usage("run takes no positional arguments");
   uint32_t steps = 0;
   if (!parseSteps(args.option("--steps"), &steps, &error)) return ctx.usage("--steps: " + error);
+  if ((steps & kStepPreload) && args.option("--preload").empty()) {
+    return ctx.usage("--steps preload needs --preload DIR (the folder to copy onto each volume)");
+  }
   uint64_t restartTimeout = 30;
   if (args.has("--restart-timeout") &&
       !parseNumber(args.option("--restart-timeout"), 3600, "--restart-timeout", &restartTimeout, &error)) {
@@ -212,7 +215,9 @@ const CommandRegistrar kRun{
      "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S]",
      "A production run over the bridges named by --device (default: every bridge found), the "
      "selected steps in their fixed order, one device after another or with --parallel all at once. "
-     "--golden FILE selects golden binary mode with that golden image. --csv writes csv_log/<serial>.csv "
+     "--golden FILE selects golden binary mode with that golden image. The preload step needs --preload "
+     "DIR; it copies the folder's files and subfolders (links, FIFOs and sockets are left out and logged), "
+     "then flushes the volume and unmounts it when this program mounted it (by the format step). --csv writes csv_log/<serial>.csv "
      "per device in the working directory. --restart-timeout: seconds a restarted bridge may take to "
      "come back (default 30). While it runs: one live line per device (status, percent, MB/s, time "
      "left) on a terminal, plain progress lines otherwise (on stderr with --json). At the end a "

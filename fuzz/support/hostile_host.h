@@ -24,6 +24,7 @@ class HostileHost : public platform::Host {
   platform::DeviceNotifications& notifications() override { return sim_->notifications(); }
   platform::RandomSource& random() override { return sim_->random(); }
   platform::DiskFormatter& diskFormat() override { return sim_->diskFormat(); }
+  platform::VolumeControl& volumeControl() override { return sim_->volumeControl(); }
 
   // The answers of the requests to come.
   void answerWith(const uint8_t* data, size_t size);

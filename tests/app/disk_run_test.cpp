@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "conf_panel_load.h"
+#include "preload_tree.h"
 #include "workflow_fixture.h"
 
 namespace fs = std::filesystem;
@@ -68,13 +70,16 @@ TEST_F(DiskRunTest, SerialFormatAndPreloadOverSeveralBridges) {
     std::getline(manual, text);
     EXPECT_EQ(text, "manual");
     EXPECT_TRUE(fs::is_regular_file(volume / ".hidden"));
-    EXPECT_TRUE(fs::is_regular_file(volume / "inside-link.txt"));
+    // Links are never followed, whether they point inside or out.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(volume / "inside-link.txt")));
     EXPECT_FALSE(fs::exists(volume / "outside-link.txt"));
     EXPECT_FALSE(fs::exists(volume / "outside-dir"));
     EXPECT_FALSE(fs::exists(volume / "pipe"));
-    // Progress counts what is copied: the format, then 6 entries.
-    EXPECT_EQ(progress(i), 7);
-    EXPECT_EQ(progress(i, 257), 7);
+    // Progress counts what is copied: the format, then 5 entries.
+    EXPECT_EQ(progress(i), 6);
+    EXPECT_EQ(progress(i, 257), 6);
+    // The volume the format mounted is unmounted before the device passes.
+    EXPECT_EQ(bench().volumeUnmounts(i), 1u);
   }
 }
 
@@ -89,6 +94,8 @@ TEST_F(DiskRunTest, BadInputsFailTheDeviceBeforeAnythingIsWritten) {
   QFwUpdateData badLabel = diskRun(kStepFormat | kStepPreload, "Label of far too many characters");
   QFwUpdateData noPreload = diskRun(kStepFormat | kStepPreload);
   noPreload.settings.PreloadSel = QString::fromStdString(dir_.file("gone"));
+  QFwUpdateData unchosenPreload = diskRun(kStepFormat | kStepPreload);
+  unchosenPreload.settings.PreloadSel.clear();
   QFwUpdateData badFs = diskRun(kStepFormat);
   badFs.settings.DiskFormat = "ext4";
   QFwUpdateData noImage = diskRun(kStepFw);
@@ -96,6 +103,7 @@ TEST_F(DiskRunTest, BadInputsFailTheDeviceBeforeAnythingIsWritten) {
   const Case cases[] = {
       {"label", badLabel, "label \"Label of far too many characters\" refused"},
       {"preload", noPreload, "the preload folder is missing"},
+      {"no preload folder", unchosenPreload, "no preload folder selected"},
       {"file system", badFs, "unknown file system \"ext4\""},
       {"image", noImage, "missing.bin: cannot read the normal image"},
   };
@@ -132,6 +140,81 @@ TEST_F(DiskRunTest, PreloadOfABridgeListedByItsCdRomGoesToItsDisk) {
   const DeviceRunResult r = outcomes_[QString::fromStdString(listed)];
   EXPECT_TRUE(r.pass) << r.reason.toStdString();
   EXPECT_TRUE(fs::is_regular_file(fs::path(bench().volumeFolder(0)) / "docs" / "guide" / "manual.txt"));
+  // This run did not mount the volume, so it stays mounted.
+  EXPECT_EQ(bench().volumeUnmounts(0), 0u);
+}
+
+// A folder link already on the volume is replaced by the folder; the place
+// it pointed to receives nothing.
+TEST_F(DiskRunTest, AFolderLinkOnTheVolumeIsNotFollowed) {
+  useBench();
+  makePreloadFolder();
+  const fs::path elsewhere = fs::path(dir_.path()) / "elsewhere";
+  fs::create_directories(elsewhere);
+  const fs::path volume = bench().volumeFolder(0);
+  fs::create_directory_symlink(elsewhere, volume / "docs");
+  Dlist::DLIST_SEL one{&devices()[0]};
+  ASSERT_TRUE(runUpdate(one, diskRun(kStepPreload)));
+  const DeviceRunResult r = outcomes_[QString::fromStdString(bench().devicePath(0))];
+  EXPECT_TRUE(r.pass) << r.reason.toStdString();
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_FALSE(fs::is_symlink(volume / "docs"));
+  EXPECT_TRUE(fs::is_regular_file(volume / "docs" / "guide" / "manual.txt"));
+}
+
+// The device passes only once its files are on the medium: a flush or an
+// unmount that fails is a FAIL of the preload step, naming the volume.
+TEST_F(DiskRunTest, AFailingFlushOrUnmountFailsThePreloadStep) {
+  struct Case {
+    const char* what;
+    int32_t flushFault, unmountFault;
+    const char* expect;
+  } cases[] = {
+      {"flush", 1117, 0, "writing the volume's data to the medium failed"},
+      {"unmount", 0, 5, "unmount failed"},
+  };
+  useBench();
+  makePreloadFolder();
+  // One bridge of the bench per case.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    bench().setVolumeFaults(c.flushFault, c.unmountFault);
+    outcomes_.clear();
+    Dlist::DLIST_SEL one{&devices()[i]};
+    ASSERT_TRUE(runUpdate(one, diskRun(kStepFormat | kStepPreload))) << c.what;
+    const DeviceRunResult r = outcomes_[QString::fromStdString(bench().devicePath(i))];
+    EXPECT_FALSE(r.pass) << c.what;
+    EXPECT_EQ(r.step, "preload files") << c.what;
+    EXPECT_TRUE(r.reason.contains(c.expect)) << c.what << ": " << r.reason.toStdString();
+    EXPECT_TRUE(r.reason.contains(QString::fromStdString(bench().volumeFolder(i)))) << r.reason.toStdString();
+    EXPECT_EQ(status(i), "FAIL") << c.what;
+  }
+}
+
+// A preload entry swapped for a link while the copy runs is not read
+// through; the copy fails naming it. The swap happens between two entries,
+// in the progress callback, so it is the same on every run.
+TEST(PreloadCopy, AFileSwappedForALinkDuringTheCopyFailsIt) {
+  TempDir dir;
+  const fs::path preload = fs::path(dir.path()) / "preload";
+  const fs::path volume = fs::path(dir.path()) / "volume";
+  writeFile(preload / "a.txt", "first");
+  writeFile(preload / "b.txt", "second");
+  writeFile(fs::path(dir.path()) / "hostname", "station-7");
+  fs::create_directories(volume);
+  const PreloadTree tree(QString::fromStdString(preload.string()));
+  ASSERT_EQ(tree.error(), "");
+  QString error;
+  bool swapped = false;
+  const int32_t status = copyPreloadTree(tree, QString::fromStdString(volume.string()), [&] {
+    if (swapped) return;
+    swapped = true;
+    fs::remove(preload / "b.txt");
+    fs::create_symlink(fs::path(dir.path()) / "hostname", preload / "b.txt");
+  }, &error);
+  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(error.contains("b.txt")) << error.toStdString();
+  EXPECT_FALSE(fs::exists(volume / "b.txt"));
 }
 
 }  // namespace

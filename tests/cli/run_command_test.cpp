@@ -206,4 +206,29 @@ TEST(CliRun, AnInterruptCancelsAtTheNextStepAndStillReportsEveryDevice) {
   EXPECT_EQ(twice.exitStatus(), QProcess::CrashExit);
 }
 
+// The preload step without a folder is a command-line error, found before
+// any bridge is touched: the volumes keep what they hold.
+TEST(CliRun, ThePreloadStepWithoutAFolderIsAUsageError) {
+  QTemporaryDir dir;
+  const QString state = dir.filePath("state");
+  const CliRun list = runCli({"--sim-state", state, "list"});
+  ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+  const QStringList volumes = QDir(state + "/volumes").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_FALSE(volumes.isEmpty());
+  for (const QString& volume : volumes) writeFile(dir, "state/volumes/" + volume + "/keep.bin", "x");
+  const QStringList cases[] = {
+      {"run", "--steps", "preload"},
+      {"run", "--steps", "format,preload", "--json"},
+      {"run", "--steps", "preload", "--preload", ""},
+  };
+  for (const QStringList& args : cases) {
+    const CliRun run = runCli(QStringList{"--sim-state", state} + args);
+    EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString() << ": " << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--preload")) << run.err.toStdString();
+    for (const QString& volume : volumes) {
+      EXPECT_TRUE(QFile::exists(state + "/volumes/" + volume + "/keep.bin")) << args.join(' ').toStdString();
+    }
+  }
+}
+
 }  // namespace

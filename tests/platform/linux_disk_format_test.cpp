@@ -11,6 +11,7 @@
 
 #include "fake_sysfs.h"
 #include "linux_disk_formatter.h"
+#include "linux_volume_control.h"
 #include "platform/win_error.h"
 #include "temp_dir.h"
 
@@ -219,6 +220,45 @@ TEST_F(LinuxDiskFormatTest, RealToolsOnImageFiles) {
   std::ifstream part(system_.paths.dev + "/sdb1", std::ios::binary);
   part.seekg(3).read(header, 8);
   EXPECT_EQ(std::string(header, 8), "EXFAT   ");
+}
+
+// Only a volume the formatter mounted is unmounted again, by the same
+// means, and an unmount that fails keeps it ours for the next try.
+TEST_F(LinuxDiskFormatTest, ReleaseUnmountsOnlyTheVolumesItMounted) {
+  MountLedger ledger;
+  DiskFormatReport report;
+  ASSERT_EQ(LinuxDiskFormatter(system_, &ledger).format(request(), &report), 0) << report.error;
+  const std::string point = report.mountPoint;
+  LinuxVolumeControl volumes(system_, ledger);
+  bool unmounted = true;
+  std::string error;
+  EXPECT_EQ(volumes.release("/media/op/SOMEONE ELSE", &unmounted, &error), 0) << error;
+  EXPECT_FALSE(unmounted);
+  EXPECT_EQ(calls().find("umount"), std::string::npos) << calls();
+
+  system_.tools.umount = standIn("umount", 32);
+  LinuxVolumeControl failing(system_, ledger);
+  EXPECT_NE(failing.release(point, &unmounted, &error), 0);
+  EXPECT_FALSE(unmounted);
+  EXPECT_NE(error.find(point + ": unmount failed"), std::string::npos) << error;
+
+  system_.tools.umount = standIn("umount", 0);
+  LinuxVolumeControl working(system_, ledger);
+  EXPECT_EQ(working.release(point, &unmounted, &error), 0) << error;
+  EXPECT_TRUE(unmounted);
+  const std::string once = "umount [" + point + "]\n";
+  EXPECT_EQ(calls().substr(calls().size() - 2 * once.size()), once + once);
+  EXPECT_EQ(working.release(point, &unmounted, &error), 0);
+  EXPECT_FALSE(unmounted);
+}
+
+TEST_F(LinuxDiskFormatTest, FlushNamesAMountPointThatIsNotThere) {
+  MountLedger ledger;
+  LinuxVolumeControl volumes(system_, ledger);
+  std::string error;
+  EXPECT_EQ(volumes.flush(dir_.path(), &error), 0) << error;
+  EXPECT_NE(volumes.flush(dir_.file("gone"), &error), 0);
+  EXPECT_NE(error.find(dir_.file("gone")), std::string::npos) << error;
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class RecordingHost : public platform::Host {
   platform::DeviceNotifications& notifications() override;
   platform::RandomSource& random() override;
   platform::DiskFormatter& diskFormat() override { return sim_->diskFormat(); }
+  platform::VolumeControl& volumeControl() override { return sim_->volumeControl(); }
 
   platform::SimHost& sim() { return *sim_; }
   int adapterQueries() const;

@@ -12,6 +12,7 @@
 #include "qtbridge/enum_usb_common.h"
 #include "opal/mbr_image_write.h"
 #include "opal/opal_sed.h"
+#include "platform/host.h"
 #include "preload_tree.h"
 #include "protocol/vendor_protocol.h"
 #include "qfwupdatethread.h"
@@ -136,12 +137,17 @@ int32_t QFwUpdateThread::Write_preload_files() {
   QString failure;
   if (root.isEmpty() || !QFileInfo(root).isDir()) {
     failure = QString("%1 does not exists.").arg(root.isEmpty() ? devicePath() + " volume" : root);
-  } else {
-    const PreloadTree tree(fwdata.settings.PreloadSel);
-    if (!fwdata.settings.PreloadSel.isEmpty() && !QFileInfo(fwdata.settings.PreloadSel).isDir()) {
-      failure = fwdata.settings.PreloadSel + ": the preload folder is gone.";
-    } else {
-      (void)copyPreloadTree(tree, root, [this] { advanceProgress(1); }, &failure);
+  } else if (copyPreloadTree(PreloadTree(fwdata.settings.PreloadSel), root, [this] { advanceProgress(1); },
+                             &failure) == 0) {
+    // The device counts as passed only once the files are on the medium:
+    // flushed, and unmounted when this program mounted the volume.
+    platform::VolumeControl& volumes = platform::host().volumeControl();
+    std::string why;
+    bool unmounted = false;
+    if (volumes.flush(letter, &why) != 0 || volumes.release(letter, &unmounted, &why) != 0) {
+      failure = QString::fromStdString(why);
+    } else if (unmounted) {
+      BL_LOG(LOG_DEBUG, "Unmounted %s.", letter.c_str());
     }
   }
   if (!failure.isEmpty()) {

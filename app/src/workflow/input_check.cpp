@@ -82,7 +82,8 @@ QString QFwUpdateThread::checkInputs() {
     if (problem.isEmpty() && QFileInfo(s.ImgSel).size() == 0) problem = s.ImgSel + ": the disk image is empty";
     if (!problem.isEmpty()) return "disk image (MBR): " + problem;
   }
-  if ((steps & kStepPreload) && !s.PreloadSel.isEmpty() && !QFileInfo(s.PreloadSel).isDir()) {
+  if ((steps & kStepPreload) && s.PreloadSel.isEmpty()) return "preload files: no preload folder selected";
+  if ((steps & kStepPreload) && !QFileInfo(s.PreloadSel).isDir()) {
     return "preload files: " + s.PreloadSel + ": the preload folder is missing";
   }
   return QString();

@@ -1,8 +1,7 @@
 // The entries of a preload folder that a production run copies: folders
-// and regular files, hidden ones included, below the folder only. A
-// symbolic link is taken only when it names a regular file inside the
-// folder; FIFOs, sockets and device files are left out (reading a FIFO
-// would block the copy for ever).
+// and regular files below the folder, hidden ones included. Links are
+// never followed, neither in the preload folder nor on the volume; links,
+// FIFOs, sockets and device files are left out and listed for the log.
 #pragma once
 
 #include <QString>
@@ -10,25 +9,32 @@
 #include <functional>
 
 struct PreloadEntry {
-  QString source;    // absolute path
+  QString source;    // the path below the preload folder, for messages
   QString relative;  // path below the preload folder, '/'-separated
   bool folder = false;
 };
 
 class PreloadTree {
  public:
-  // A folder that does not exist (or an empty path) has no entries.
+  // Lists `folder`. A folder or subfolder that cannot be read is an error,
+  // never a shorter list.
   explicit PreloadTree(const QString& folder);
+  const QString& folder() const { return folder_; }
   const QVector<PreloadEntry>& entries() const { return entries_; }
-  // Entries left out (links out of the folder, special files), for the log.
+  // Entries left out on purpose, each with what it is, for the log.
   const QVector<QString>& skipped() const { return skipped_; }
+  // Why the folder could not be listed (naming the entry); empty when it could.
+  const QString& error() const { return error_; }
 
  private:
+  QString folder_;
   QVector<PreloadEntry> entries_;
   QVector<QString> skipped_;
+  QString error_;
 };
 
-// Copies the entries to below `targetRoot` in order; `advance` is called
-// after each. 0, or -1 with *error naming the source and target.
+// Copies the entries to below `targetRoot` in order and writes the files
+// and folders through to the medium; `advance` is called after each entry.
+// 0, or -1 with *error naming the source and target.
 int32_t copyPreloadTree(const PreloadTree& tree, const QString& targetRoot, const std::function<void()>& advance,
                         QString* error);

@@ -112,6 +112,7 @@ int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatR
       std::string point = said.substr(at + 4);
       while (!point.empty() && (point.back() == '\n' || point.back() == '.')) point.pop_back();
       report->mountPoint = point;
+      if (ledger_) ledger_->add(point, {part, true});
     }
   } else {
     const std::string point = system_.mountRoot + "/" + fs::path(part).filename().string();
@@ -123,6 +124,7 @@ int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatR
     }
     if (!step("mount", system_.tools.mount, {part, point}, "", report, &status)) return status;
     report->mountPoint = point;
+    if (ledger_) ledger_->add(point, {part, false});
   }
   return 0;
 }

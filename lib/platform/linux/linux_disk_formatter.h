@@ -4,13 +4,17 @@
 #pragma once
 
 #include "format_target.h"
+#include "mount_ledger.h"
 #include "platform/disk_format.h"
 
 namespace platform::linuxbackend {
 
 class LinuxDiskFormatter : public DiskFormatter {
  public:
-  explicit LinuxDiskFormatter(FormatSystem system = FormatSystem()) : system_(std::move(system)) {}
+  // Each volume it mounts is recorded in `ledger` (when given), so that
+  // the volume control can unmount it again.
+  explicit LinuxDiskFormatter(FormatSystem system = FormatSystem(), MountLedger* ledger = nullptr)
+      : system_(std::move(system)), ledger_(ledger) {}
   int32_t format(const DiskFormatRequest& request, DiskFormatReport* report) override;
 
  private:
@@ -21,6 +25,7 @@ class LinuxDiskFormatter : public DiskFormatter {
   std::string partitionNode(const FormatTarget& target) const;
 
   FormatSystem system_;
+  MountLedger* ledger_;
   std::string devicePath_;
 };
 

@@ -18,6 +18,7 @@
 #include "sim_notifications.h"
 #include "sim_storage_interfaces.h"
 #include "sim_usb_tree.h"
+#include "sim_volume_control.h"
 #include "usb_topology.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,9 @@ class SimHostImpl final : public SimHost, private BenchListener {
   RandomSource& random() override { return random_; }
   void setRandomSourceFault(int32_t code) override { random_.fault = code; }
   DiskFormatter& diskFormat() override { return formatter_; }
+  VolumeControl& volumeControl() override { return volumes_; }
+  void setVolumeFaults(int32_t flushCode, int32_t unmountCode) override { volumes_.setFaults(flushCode, unmountCode); }
+  size_t volumeUnmounts(size_t index) const override { return volumes_.unmounts(index); }
   size_t bridgeCount() const override { return bridgeCount_; }
   sim::Bridge& bridge(size_t index) override { return slot(index).bridge; }
 
@@ -228,7 +232,9 @@ class SimHostImpl final : public SimHost, private BenchListener {
   SimUsbTree usbTree_;
   SimNotifications notifications_;
   SimRandomSource random_;
+  SimVolumeControl volumes_{*this};
   SimDiskFormatter formatter_{*this, [this](size_t index) {
+                                 volumes_.noteMounted(index);
                                  BenchSlot& s = slot(index);
                                  std::lock_guard<std::mutex> lock(s.mutex);
                                  notifications_.announceVolume(s, false);

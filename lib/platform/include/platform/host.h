@@ -12,6 +12,7 @@
 #include "platform/disk_format.h"
 #include "platform/storage_interfaces.h"
 #include "platform/usb_tree.h"
+#include "platform/volume_files.h"
 
 namespace platform {
 
@@ -24,6 +25,7 @@ class Host {
   virtual DeviceNotifications& notifications() = 0;
   virtual RandomSource& random() = 0;
   virtual DiskFormatter& diskFormat() = 0;
+  virtual VolumeControl& volumeControl() = 0;
 };
 
 // Installs `host` as the process's host (replacing and destroying any

@@ -63,6 +63,11 @@ class SimHost : public Host {
   virtual std::string stateError() const = 0;
   // Fault: the random source fails with `code` from now on (0: it works).
   virtual void setRandomSourceFault(int32_t code) = 0;
+  // Fault: flushing a volume, or unmounting one the bench's formatter
+  // mounted, fails with the code from now on (0: it works).
+  virtual void setVolumeFaults(int32_t flushCode, int32_t unmountCode) = 0;
+  // How often bridge `index`'s volume was unmounted through volumeControl().
+  virtual size_t volumeUnmounts(size_t index) const = 0;
 };
 
 // Builds a simulated host. Returns null and sets *error (one line naming the

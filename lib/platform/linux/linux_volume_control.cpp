@@ -1,0 +1,50 @@
+#include "linux_volume_control.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "errno_map.h"
+#include "platform/win_error.h"
+#include "tool_runner.h"
+
+namespace platform::linuxbackend {
+
+int32_t LinuxVolumeControl::flush(const std::string& mountPoint, std::string* error) {
+  const int fd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int err = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    if (::syncfs(fd) != 0) err = errno;
+    ::close(fd);
+  }
+  if (err == 0) return 0;
+  *error = mountPoint + ": writing the volume's data to the medium failed: " +
+           std::error_code(err, std::generic_category()).message();
+  return errorFromErrno(err, ErrnoSource::Request);
+}
+
+int32_t LinuxVolumeControl::release(const std::string& mountPoint, bool* unmounted, std::string* error) {
+  *unmounted = false;
+  OwnMount mount;
+  if (!ledger_.take(mountPoint, &mount)) return 0;
+  ToolRun run;
+  const std::string& tool = mount.viaUdisks ? system_.tools.udisksctl : system_.tools.umount;
+  const std::vector<std::string> args =
+      mount.viaUdisks ? std::vector<std::string>{"unmount", "--no-user-interaction", "--block-device", mount.partition}
+                      : std::vector<std::string>{mountPoint};
+  const int32_t started = runTool(tool, args, "", system_.toolTimeoutSeconds, &run);
+  if (started != 0 || run.exitStatus != 0) {
+    ledger_.restore(mountPoint, mount);
+    const std::string said = run.output.substr(0, run.output.find('\n'));
+    *error = mountPoint + ": unmount failed (" + tool +
+             (started != 0 ? " cannot be run" : " exit status " + std::to_string(run.exitStatus)) +
+             (said.empty() ? "" : ": " + said) + ")";
+    return started != 0 ? started : kErrorBusy;
+  }
+  *unmounted = true;
+  return 0;
+}
+
+}  // namespace platform::linuxbackend
