@@ -167,6 +167,32 @@ TEST_F(FwRunTest, GoldenModeWritesTheGoldenImageOnlyWhereItIsMissing) {
   EXPECT_EQ(progress(1), progress(1, 257));
 }
 
+// Bridges that share an IC id and hold no track id cannot be told apart
+// when one comes back from a restart. A parallel run refuses them before
+// any step, naming each other; the bridge it can tell apart runs.
+TEST_F(FwRunTest, AParallelRunRefusesBridgesWithOneIcIdAndNoTrackId) {
+  sim::BridgeConfig a = benchBridge("a", 71), b = benchBridge("b", 72);
+  a.icId = b.icId = 0x5530BEEF;
+  useBench({a, b, benchBridge("c", 73)});
+  makeImages();
+  // As a search leaves a bridge whose track id it could not read.
+  for (size_t i = 0; i < 2; ++i) devices()[i].setUserData(Dlist::KEY_TRACK_ID, uint32_t{0});
+  ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw | kStepPg, true)));
+  const std::string paths[2] = {devices()[0].userDataString(Dlist::KEY_DEVICE_PATH),
+                                devices()[1].userDataString(Dlist::KEY_DEVICE_PATH)};
+  for (size_t i = 0; i < 2; ++i) {
+    const DeviceRunResult r = outcome(i);
+    EXPECT_FALSE(r.pass);
+    EXPECT_EQ(r.step, "parallel run");
+    EXPECT_TRUE(r.reason.contains(QString::fromStdString(paths[i] + " cannot be told apart from " + paths[1 - i])))
+        << r.reason.toStdString();
+    EXPECT_TRUE(r.reason.contains("the same IC id 0x5530BEEF and no track id")) << r.reason.toStdString();
+    EXPECT_EQ(r.doneSteps, 0u);
+    EXPECT_EQ(r.fwVersion, "1.0.0") << "nothing was written";
+  }
+  EXPECT_TRUE(outcome(2).pass) << outcome(2).reason.toStdString();
+}
+
 QString readAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
