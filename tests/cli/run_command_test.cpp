@@ -206,4 +206,55 @@ TEST(CliRun, AnInterruptCancelsAtTheNextStepAndStillReportsEveryDevice) {
   EXPECT_EQ(twice.exitStatus(), QProcess::CrashExit);
 }
 
+
+// A run over bridges named with --device: a bridge may be named once, by
+// its disk or by its CD-ROM. Named twice, two workers would drive it at
+// the same time and the table would show it twice: a usage error, and
+// nothing runs.
+TEST(CliRun, ABridgeNamedTwiceIsRefusedBeforeAnythingRuns) {
+  QTemporaryDir dir;
+  const QString cfg = dir.filePath("KX5530B_CG.cfg");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString((testsupport::sampleCfgFolder() / "KX5530B_CG.cfg").string()), cfg));
+  // The first bridge shows a disk and a CD-ROM.
+  const QString bench = writeFile(dir, "bench.json",
+                                  QString(R"({"bridges": [%1, %2]})")
+                                      .arg(kxBridge("both", R"(, "presents": "disk+cdrom")"), kxBridge("disk"))
+                                      .toUtf8());
+  const QString disk1 = "\\\\.\\PHYSICALDRIVE1", cdrom1 = "\\\\.\\CDROM0", disk2 = "\\\\.\\PHYSICALDRIVE2";
+  struct Case {
+    const char* what;
+    QStringList devices;
+    int exitCode;
+    QString refusal;  // in the usage error; empty: the run goes ahead
+  };
+  const Case cases[] = {
+      {"one path twice", {disk2, disk2}, 2, "--device " + disk2 + " is given twice"},
+      {"one path in two cases", {disk2, disk2.toLower()}, 2, "--device " + disk2.toLower() + " is given twice"},
+      {"disk and CD-ROM of one bridge", {disk1, cdrom1}, 2,
+       "--device " + disk1 + " and --device " + cdrom1 + " name the same bridge"},
+      {"CD-ROM and disk of one bridge", {cdrom1, disk1}, 2,
+       "--device " + cdrom1 + " and --device " + disk1 + " name the same bridge"},
+      {"two bridges, one by its CD-ROM", {cdrom1, disk2}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList args = {"--bench", bench};
+    for (const QString& device : c.devices) args << "--device" << device;
+    args << QStringList{"run", "--steps", "pg", "--cfg", cfg, "--increment-serial", "--parallel", "--json"};
+    const QString before = serialLine(cfg);
+    const CliRun run = runCli(args, 120000, dir.path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString() << run.out.toStdString();
+    if (c.refusal.isEmpty()) {
+      const QJsonArray devices = devicesOf(run);
+      ASSERT_EQ(devices.size(), 2) << run.out.toStdString();
+      for (const QJsonValue& device : devices) EXPECT_EQ(device["result"].toString(), "PASS") << run.out.toStdString();
+      EXPECT_NE(devices[0]["serial"].toString(), devices[1]["serial"].toString());
+      continue;
+    }
+    EXPECT_TRUE(run.err.contains(c.refusal)) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(serialLine(cfg), before) << "no page was written";
+  }
+}
+
 }  // namespace
