@@ -139,7 +139,9 @@ int32_t QFwUpdateThread::Wait_Boot_Ready(int32_t target, int seconds) {
   waitForArrival(seconds * 1000);
   QString failure;
   if (timed_out) {
-    failure = QString("Device %1 connect timeout.").arg(devicePath());
+    failure = QString("Device %1 connect timeout: the bridge did not come back within %2 s of its restart.")
+                  .arg(devicePath())
+                  .arg(seconds);
   } else {
     int32_t mode = currentBootMode();
     if (mode != target) {
