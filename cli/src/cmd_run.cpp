@@ -18,6 +18,7 @@
 #include "qfwupdate.h"
 #include "qtbridge/enum_device.h"
 #include "run_monitor.h"
+#include "run_selection.h"
 
 namespace cli {
 namespace {
@@ -44,10 +45,6 @@ bool parseSteps(const std::string& text, uint32_t* steps, std::string* error) {
 }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-bool sameDevicePath(const std::string& a, const std::string& b) {
-  return q(a).compare(q(b), Qt::CaseInsensitive) == 0;
-}
 
 void printTable(std::ostream& out, const std::vector<DeviceRunResult>& results) {
   out << "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\n";
@@ -124,16 +121,10 @@ int runRun(CliContext& ctx) {
   announcements.searchNow();
   Dlist::list& found = announcements.hotplug().deviceList();
   Dlist::DLIST_SEL selection;
-  for (const std::string& wanted : ctx.options().devices) {
-    Dlist::DEVICE_INF* match = nullptr;
-    for (Dlist::DEVICE_INF& dev : found) {
-      if (sameDevicePath(dev.userDataString(Dlist::KEY_DEVICE_PATH), wanted)) match = &dev;
-    }
-    if (!match) return ctx.fail(wanted + ": no bridge of the family at this path");
-    selection.push_back(match);
-  }
-  if (ctx.options().devices.empty()) {
-    for (Dlist::DEVICE_INF& dev : found) selection.push_back(&dev);
+  switch (selectRunDevices(found, ctx.options().devices, &selection, &error)) {
+    case RunSelection::NotABridge: return ctx.fail(error);
+    case RunSelection::NamedTwice: return ctx.usage(error);
+    case RunSelection::Ok: break;
   }
   if (selection.empty()) return ctx.fail("no bridge of the family found");
 
@@ -215,6 +206,10 @@ const CommandRegistrar kRun{
      "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S]",
      "A production run over the bridges named by --device (default: every bridge found), the "
      "selected steps in their fixed order, one device after another or with --parallel all at once. "
+     "--device takes a bridge's disk or CD-ROM path; naming one bridge twice (also by its disk and its "
+     "CD-ROM) is a usage error. With --parallel, bridges the run cannot tell apart when they come back "
+     "from a restart (the same IC id and no track id, or the same track id) end as FAIL, step "
+     "\"parallel run\", naming each other, and nothing is written to them. "
      "--golden FILE selects golden binary mode with that golden image. The preload step needs --preload "
      "DIR; it copies the folder's files and subfolders (links, FIFOs and sockets are left out and logged), "
      "then flushes the volume and unmounts it when this program mounted it (by the format step). --csv writes csv_log/<serial>.csv "

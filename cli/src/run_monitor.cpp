@@ -42,7 +42,10 @@ void RunMonitor::changed(size_t row, bool statusChanged) {
   const int tenth = r.max > 0 ? int(std::min<int64_t>(10, r.value * 10 / r.max)) : 0;
   if (r.status == "-" || (!statusChanged && tenth == r.lastTenth)) return;
   r.lastTenth = tenth;
-  out_ << line(row) << "\n";
+  // One write per line: --trace lines from the workers' threads share the
+  // stream and must not land inside it.
+  const std::string text = line(row) + "\n";
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
   out_.flush();
 }
 

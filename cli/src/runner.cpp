@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <mutex>
 
 #include "args.h"
 #include "bridge/console_output.h"
@@ -34,7 +35,9 @@ constexpr const char* kGlobalHelp =
     "                    is never taken for a bridge and gets no vendor command, however\n"
     "                    it answers INQUIRY. Without it, every USB device may be one;\n"
     "                    a device not on USB never is\n"
-    "  --trace           print one line per pass-through request to stderr\n"
+    "  --trace           print one line per pass-through request to stderr, ending\n"
+    "                    with device=PATH (the device it went to) and, in a run,\n"
+    "                    worker=PATH (the device of the worker that sent it)\n"
     "  --help            this text\n"
     "\n"
     "Numbers are decimal or 0x-hex. Exit status: 0 success, 1 the device or the\n"
@@ -223,9 +226,16 @@ int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
   platform::SimHost* sim = nullptr;
   if (!installHost(options, err, &sim)) return kExitFailed;
   platform::setBridgeUsbIds(options.usbIds);
+  // Workers trace from their own threads: each line goes out whole, in one
+  // write, so that lines never mix.
+  std::mutex traceMutex;
   if (options.trace)
-    platform::setPassThroughObserver(
-        [&err](const platform::PassThroughEvent& event) { err << traceLine(event) << "\n"; });
+    platform::setPassThroughObserver([&err, &traceMutex](const platform::PassThroughEvent& event) {
+      const std::string line = traceLine(event) + "\n";
+      std::lock_guard<std::mutex> lock(traceMutex);
+      err.write(line.data(), static_cast<std::streamsize>(line.size()));
+      err.flush();
+    });
   int result = info->needs == CommandNeeds::Host ? info->run(ctx) : runDeviceCommand(*info, ctx);
   platform::setPassThroughObserver({});
   if (sim && !options.simStateDir.empty() && sim->saveState() != 0) {

@@ -26,7 +26,10 @@ std::string traceLine(const platform::PassThroughEvent& event) {
     std::snprintf(line, sizeof line, "SCSI %02X len=%u %s %s status=%d", opcode,
                   spt.dataTransferLength, direction, form, status);
   }
-  return line;
+  std::string text = line;
+  text += " device=" + (event.device.empty() ? std::string("?") : event.device);
+  if (!event.origin.empty()) text += " worker=" + event.origin;
+  return text;
 }
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "bridge/fw_image_builder.h"
@@ -165,6 +166,70 @@ TEST_F(FwRunTest, GoldenModeWritesTheGoldenImageOnlyWhereItIsMissing) {
   EXPECT_EQ(progress(0, 257), 0x30000 + 2048);
   EXPECT_EQ(progress(1, 257), 0x30000 + 2048 + 0x2000 + 2048);
   EXPECT_EQ(progress(1), progress(1, 257));
+}
+
+// Progress counts the bytes the firmware step writes. Regions that start
+// above offset 0 leave the bytes before them (here the signature block)
+// unwritten: such an image still ends at exactly 100% on a PASS, its
+// maximum being the bytes its regions hold from the lowest one up.
+TEST_F(FwRunTest, ProgressEndsAtExactlyTheBytesTheRegionsWrite) {
+  using protocol::fwimage::Region;
+  constexpr uint32_t kBlock = 2048, kPayload = 0x10000;
+  struct Case {
+    const char* what;
+    std::optional<Region> a, b;
+    qlonglong written;
+  };
+  const Case cases[] = {
+      {"one region from offset 0", std::nullopt, std::nullopt, kBlock + kPayload},
+      {"one region after the signature block", Region{kBlock, 0, kPayload}, std::nullopt, kPayload},
+      {"the lower of two regions after the signature block", Region{kBlock + 0x4000, 0x4000, kPayload - 0x4000},
+       Region{kBlock, 0, 0x4000}, kPayload},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    useBench({benchBridge("a", 61)});
+    FwImageRecipe recipe;
+    recipe.chipCode = protocol::kSeriesChipCode[protocol::findChipModel(2)->series];
+    recipe.major = 2;
+    recipe.minor = 1;
+    recipe.regionA = c.a;
+    recipe.regionB = c.b;
+    normal_ = QString::fromStdString(images_.image("regions.bin", recipe, kPayload));
+    ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw, false)));
+    EXPECT_TRUE(outcome(0).pass) << outcome(0).reason.toStdString();
+    EXPECT_EQ(outcome(0).fwVersion, "2.1.0");
+    EXPECT_EQ(progress(0, 257), c.written);
+    EXPECT_EQ(progress(0), c.written);
+    TearDown();
+    outcomes_.clear();
+  }
+}
+
+// Bridges that share an IC id and hold no track id cannot be told apart
+// when one comes back from a restart. A parallel run refuses them before
+// any step, naming each other; the bridge it can tell apart runs.
+TEST_F(FwRunTest, AParallelRunRefusesBridgesWithOneIcIdAndNoTrackId) {
+  sim::BridgeConfig a = benchBridge("a", 71), b = benchBridge("b", 72);
+  a.icId = b.icId = 0x5530BEEF;
+  useBench({a, b, benchBridge("c", 73)});
+  makeImages();
+  // As a search leaves a bridge whose track id it could not read.
+  for (size_t i = 0; i < 2; ++i) devices()[i].setUserData(Dlist::KEY_TRACK_ID, uint32_t{0});
+  ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw | kStepPg, true)));
+  const std::string paths[2] = {devices()[0].userDataString(Dlist::KEY_DEVICE_PATH),
+                                devices()[1].userDataString(Dlist::KEY_DEVICE_PATH)};
+  for (size_t i = 0; i < 2; ++i) {
+    const DeviceRunResult r = outcome(i);
+    EXPECT_FALSE(r.pass);
+    EXPECT_EQ(r.step, "parallel run");
+    EXPECT_TRUE(r.reason.contains(QString::fromStdString(paths[i] + " cannot be told apart from " + paths[1 - i])))
+        << r.reason.toStdString();
+    EXPECT_TRUE(r.reason.contains("the same IC id 0x5530BEEF and no track id")) << r.reason.toStdString();
+    EXPECT_EQ(r.doneSteps, 0u);
+    EXPECT_EQ(r.fwVersion, "1.0.0") << "nothing was written";
+  }
+  EXPECT_TRUE(outcome(2).pass) << outcome(2).reason.toStdString();
 }
 
 QString readAll(const QString& path) {

@@ -98,27 +98,29 @@ TEST(CliDevice, AUsbDiskImitatingABridgeGetsNoVendorCommandWithTheBridgesUsbIds)
 
 TEST(CliDevice, TraceLinesForStandardAndVendorCommands) {
   // Every device command starts with the INQUIRY that recognises the bridge.
+  // Each line ends with the device its request went to.
+  const QString first = " device=\\\\.\\PHYSICALDRIVE1", third = " device=\\\\.\\PHYSICALDRIVE3";
   const QString inquiry = "SCSI 12 len=36 in buffered status=0";
   CliRun run = runCli({"--sim", "--trace", "inquiry"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_EQ(run.errLines(), (QStringList{inquiry, inquiry}));
+  EXPECT_EQ(run.errLines(), (QStringList{inquiry + first, inquiry + first}));
   EXPECT_TRUE(run.out.contains("revision: ")) << run.out.toStdString();
 
   run = runCli({"--sim", "--trace", "read-mem", "0x20000000", "16"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.errLines(),
-            (QStringList{inquiry, "VND E2 cmd=92 sub=00 param=0x20000000 len=16 in buffered status=0"}));
+            (QStringList{inquiry + first, "VND E2 cmd=92 sub=00 param=0x20000000 len=16 in buffered status=0" + first}));
 
   run = runCli({"--sim", "--trace", "read-mem", "0x20000000", "4096"});
   EXPECT_EQ(run.errLines(),
-            (QStringList{inquiry, "VND E2 cmd=92 sub=00 param=0x20000000 len=4096 in direct status=0"}));
+            (QStringList{inquiry + first, "VND E2 cmd=92 sub=00 param=0x20000000 len=4096 in direct status=0" + first}));
 
   // Longer reads go in pieces of the firmware's buffer size (bridge 3: 16 KiB).
   run = runCli({"--sim", "--trace", "--device", "\\\\.\\PHYSICALDRIVE3", "read-mem", "0x20000000", "0x5000"});
   EXPECT_EQ(run.errLines(),
-            (QStringList{inquiry, "VND E2 cmd=CA sub=00 param=0x00000002 len=4 in buffered status=0",
-                         "VND E2 cmd=92 sub=00 param=0x20000000 len=16384 in direct status=0",
-                         "VND E2 cmd=92 sub=00 param=0x20004000 len=4096 in direct status=0"}))
+            (QStringList{inquiry + third, "VND E2 cmd=CA sub=00 param=0x00000002 len=4 in buffered status=0" + third,
+                         "VND E2 cmd=92 sub=00 param=0x20000000 len=16384 in direct status=0" + third,
+                         "VND E2 cmd=92 sub=00 param=0x20004000 len=4096 in direct status=0" + third}))
       << run.err.toStdString();
 }
 

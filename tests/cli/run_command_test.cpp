@@ -231,4 +231,197 @@ TEST(CliRun, ThePreloadStepWithoutAFolderIsAUsageError) {
   }
 }
 
+
+// A run over bridges named with --device: a bridge may be named once, by
+// its disk or by its CD-ROM. Named twice, two workers would drive it at
+// the same time and the table would show it twice: a usage error, and
+// nothing runs.
+TEST(CliRun, ABridgeNamedTwiceIsRefusedBeforeAnythingRuns) {
+  QTemporaryDir dir;
+  const QString cfg = dir.filePath("KX5530B_CG.cfg");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString((testsupport::sampleCfgFolder() / "KX5530B_CG.cfg").string()), cfg));
+  // The first bridge shows a disk and a CD-ROM.
+  const QString bench = writeFile(dir, "bench.json",
+                                  QString(R"({"bridges": [%1, %2]})")
+                                      .arg(kxBridge("both", R"(, "presents": "disk+cdrom")"), kxBridge("disk"))
+                                      .toUtf8());
+  const QString disk1 = "\\\\.\\PHYSICALDRIVE1", cdrom1 = "\\\\.\\CDROM0", disk2 = "\\\\.\\PHYSICALDRIVE2";
+  struct Case {
+    const char* what;
+    QStringList devices;
+    int exitCode;
+    QString refusal;  // in the usage error; empty: the run goes ahead
+  };
+  const Case cases[] = {
+      {"one path twice", {disk2, disk2}, 2, "--device " + disk2 + " is given twice"},
+      {"one path in two cases", {disk2, disk2.toLower()}, 2, "--device " + disk2.toLower() + " is given twice"},
+      {"disk and CD-ROM of one bridge", {disk1, cdrom1}, 2,
+       "--device " + disk1 + " and --device " + cdrom1 + " name the same bridge"},
+      {"CD-ROM and disk of one bridge", {cdrom1, disk1}, 2,
+       "--device " + cdrom1 + " and --device " + disk1 + " name the same bridge"},
+      {"two bridges, one by its CD-ROM", {cdrom1, disk2}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList args = {"--bench", bench};
+    for (const QString& device : c.devices) args << "--device" << device;
+    args << QStringList{"run", "--steps", "pg", "--cfg", cfg, "--increment-serial", "--parallel", "--json"};
+    const QString before = serialLine(cfg);
+    const CliRun run = runCli(args, 120000, dir.path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString() << run.out.toStdString();
+    if (c.refusal.isEmpty()) {
+      const QJsonArray devices = devicesOf(run);
+      ASSERT_EQ(devices.size(), 2) << run.out.toStdString();
+      for (const QJsonValue& device : devices) EXPECT_EQ(device["result"].toString(), "PASS") << run.out.toStdString();
+      EXPECT_NE(devices[0]["serial"].toString(), devices[1]["serial"].toString());
+      continue;
+    }
+    EXPECT_TRUE(run.err.contains(c.refusal)) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(serialLine(cfg), before) << "no page was written";
+  }
+}
+
+// The bytes of `text` as a bridge's configuration page holds a serial
+// number: UTF-16LE, without the increment marker "+".
+QByteArray pageSerialBytes(QString text) {
+  text.remove('+');
+  QByteArray bytes;
+  for (const QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append('\0');
+  return bytes;
+}
+
+QByteArray stateFile(const QTemporaryDir& dir, int bridge, const QString& name) {
+  QFile file(dir.filePath(QString("state/bridge%1/%2").arg(bridge).arg(name)));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Eight bridges whose IC ids are all the same (unnamed bridges of one model:
+// the bench derives the id from name and model), told apart only by their
+// track ids. Each worker must drive its own bridge through every restart:
+// every device passes, and each bridge's own state holds the page with the
+// serial its row reports, the new firmware and the preload files.
+TEST(CliRun, BridgesSharingAnIcIdEachRunTheirOwnBridgeInParallel) {
+  QTemporaryDir dir;
+  const QString cfg = dir.filePath("KX5530B_CG.cfg");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString((testsupport::sampleCfgFolder() / "KX5530B_CG.cfg").string()), cfg));
+  QStringList bridges;
+  for (int i = 0; i < 8; ++i) bridges << kxBridge("", QString(R"(, "track_id": %1)").arg(100 + i));
+  const QString bench = writeFile(dir, "bench.json", QString(R"({"bridges": [%1]})").arg(bridges.join(", ")).toUtf8());
+  const QString image = packedFirmware(dir, 20000);
+  ASSERT_TRUE(QDir(dir.path()).mkpath("preload/sub"));
+  writeFile(dir, "preload/sub/readme.txt", "hello");
+  const CliRun run = runCli({"--bench", bench, "--sim-state", dir.filePath("state"), "run", "--steps",
+                             "fw,pg,format,preload", "--fw", image, "--cfg", cfg, "--increment-serial", "--preload",
+                             dir.filePath("preload"), "--parallel", "--json"},
+                            240000, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+  const QJsonArray devices = devicesOf(run);
+  ASSERT_EQ(devices.size(), 8) << run.out.toStdString();
+  QFile imageFile(image);
+  ASSERT_TRUE(imageFile.open(QIODevice::ReadOnly));
+  const QByteArray imageBytes = imageFile.readAll();
+  QSet<int> bridgesSeen;
+  QStringList serials;
+  for (const QJsonValue& device : devices) serials << device["serial"].toString();
+  for (const QJsonValue& device : devices) {
+    const QString path = device["device"].toString();
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_EQ(device["result"].toString(), "PASS") << device["reason"].toString().toStdString();
+    const QRegularExpressionMatch number = QRegularExpression("^\\\\\\\\\\.\\\\PHYSICALDRIVE(\\d)$").match(path);
+    ASSERT_TRUE(number.hasMatch()) << path.toStdString();
+    const int bridge = number.captured(1).toInt();
+    bridgesSeen.insert(bridge);
+    // Its configuration page (the second half of the parameter window)
+    // holds its own serial and nobody else's.
+    const QByteArray page = stateFile(dir, bridge, "param.bin").mid(2048);
+    ASSERT_EQ(page.size(), 2048);
+    for (const QString& serial : serials)
+      EXPECT_EQ(page.contains(pageSerialBytes(serial)), serial == device["serial"].toString()) << serial.toStdString();
+    // The image lies in its flash from offset 0, as its one region says.
+    EXPECT_EQ(stateFile(dir, bridge, "flash.bin").left(imageBytes.size()), imageBytes);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QString("state/volumes/bridge%1/sub/readme.txt").arg(bridge))));
+  }
+  EXPECT_EQ(bridgesSeen.size(), 8);
+  EXPECT_EQ(QSet<QString>(serials.begin(), serials.end()).size(), 8);
+}
+
+// Two bridges with the same IC id whose track id registers hold the same
+// value cannot be told apart on their return from a restart: a parallel
+// run refuses them, naming each other, and writes nothing to them; the
+// bridge it can tell apart runs.
+TEST(CliRun, AParallelRunRefusesBridgesItCannotTellApart) {
+  QTemporaryDir dir;
+  const QString cfg = dir.filePath("KX5530B_CG.cfg");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString((testsupport::sampleCfgFolder() / "KX5530B_CG.cfg").string()), cfg));
+  const QString twin = R"(, "ic_id": "0x5530CAFE", "track_id": 7)";
+  const QString bench = writeFile(
+      dir, "bench.json",
+      QString(R"({"bridges": [%1, %2, %3]})").arg(kxBridge("a", twin), kxBridge("b", twin), kxBridge("c")).toUtf8());
+  const CliRun run = runCli({"--bench", bench, "run", "--steps", "pg", "--cfg", cfg, "--increment-serial",
+                             "--parallel", "--json"},
+                            120000, dir.path());
+  EXPECT_EQ(run.exitCode, 1) << run.err.toStdString() << run.out.toStdString();
+  const QJsonArray devices = devicesOf(run);
+  ASSERT_EQ(devices.size(), 3) << run.out.toStdString();
+  const QString disk1 = "\\\\.\\PHYSICALDRIVE1", disk2 = "\\\\.\\PHYSICALDRIVE2";
+  const QString expected[2] = {disk1 + " cannot be told apart from " + disk2, disk2 + " cannot be told apart from " + disk1};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(devices[i]["result"].toString(), "FAIL");
+    EXPECT_EQ(devices[i]["step"].toString(), "parallel run");
+    EXPECT_TRUE(devices[i]["reason"].toString().contains(expected[i])) << run.out.toStdString();
+    EXPECT_TRUE(devices[i]["reason"].toString().contains("the same track id 0x00000007")) << run.out.toStdString();
+  }
+  EXPECT_EQ(devices[2]["result"].toString(), "PASS") << run.out.toStdString();
+  EXPECT_EQ(serialLine(cfg), "SERIAL = \"KX5530BCG+000002\"") << "one page written, by the bridge told apart";
+}
+
+// Three bridges that share an IC id, the middle one never comes back from
+// its restart: it fails saying so, after its own wait, whatever the others'
+// returns; the others pass. Every traced request names the device it went
+// to, and a worker's requests only ever go to its own bridge.
+TEST(CliRun, ABridgeThatNeverReturnsFailsSayingSoBesideBridgesThatDo) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(dir, "bench.json",
+                                  QString(R"({"bridges": [%1, %2, %3]})")
+                                      .arg(kxBridge(""), kxBridge("", R"(, "restart": {"never_returns": true})"),
+                                           kxBridge(""))
+                                      .toUtf8());
+  const QString image = packedFirmware(dir, 20000);
+  // A short wait for the bridge that never returns keeps the test short;
+  // the others come back at once.
+  const CliRun run = runCli({"--bench", bench, "--trace", "run", "--steps", "fw", "--fw", image, "--parallel",
+                             "--restart-timeout", "8", "--json"},
+                            120000, dir.path());
+  EXPECT_EQ(run.exitCode, 1) << run.err.toStdString() << run.out.toStdString();
+  const QJsonArray devices = devicesOf(run);
+  ASSERT_EQ(devices.size(), 3) << run.out.toStdString();
+  const QString gone = "\\\\.\\PHYSICALDRIVE2";
+  for (const QJsonValue& device : devices) {
+    if (device["device"].toString() != gone) {
+      EXPECT_EQ(device["result"].toString(), "PASS") << run.out.toStdString();
+      continue;
+    }
+    EXPECT_EQ(device["result"].toString(), "FAIL");
+    EXPECT_EQ(device["step"].toString(), "firmware update");
+    EXPECT_TRUE(device["reason"].toString().contains("Device " + gone + " connect timeout: the bridge did not come back"))
+        << run.out.toStdString();
+  }
+
+  const QRegularExpression traced("^(VND|SCSI) .* device=(\\S+)( worker=(\\S+))?$");
+  QSet<QString> workers;
+  int lines = 0;
+  for (const QString& line : run.errLines()) {
+    if (!line.startsWith("VND ") && !line.startsWith("SCSI ")) continue;
+    ++lines;
+    const QRegularExpressionMatch m = traced.match(line);
+    ASSERT_TRUE(m.hasMatch()) << "a traced request without its device: " << line.toStdString();
+    if (m.captured(4).isEmpty()) continue;
+    workers.insert(m.captured(4));
+    EXPECT_EQ(m.captured(2), m.captured(4)) << "a worker's request reached another bridge: " << line.toStdString();
+  }
+  EXPECT_GT(lines, 0);
+  EXPECT_EQ(workers, (QSet<QString>{"\\\\.\\PHYSICALDRIVE1", gone, "\\\\.\\PHYSICALDRIVE3"}));
+}
+
 }  // namespace

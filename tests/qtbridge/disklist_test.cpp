@@ -58,7 +58,11 @@ TEST(DeviceRecord, MergeCopiesEveryKeyOfTheOtherAndKeepsItsOwn) {
   EXPECT_TRUE(listed.hasUserData(Dlist::KEY_TABLE_ITEM + 2));
 }
 
-TEST(DeviceRecord, SameDeviceByUuidThenByTrackId) {
+// Bridges may share an IC id (an eFuse left at a common value); the track
+// id is drawn for each bridge, so where both records hold one it decides.
+TEST(DeviceRecord, SameDeviceByTrackIdWhereBothHaveOneElseByUuid) {
+  constexpr bool kNoKey = false;
+  constexpr uint32_t kNone = 0xFFFFFFFF;
   struct Case {
     const char* what;
     bool uuidA, uuidB;
@@ -66,12 +70,20 @@ TEST(DeviceRecord, SameDeviceByUuidThenByTrackId) {
     bool same;
   };
   const Case cases[] = {
-      {"same uuid", true, true, 7, 7, 1, 2, true},
+      {"same uuid, tracks differ: two bridges sharing an IC id", true, true, 7, 7, 1, 2, false},
+      {"same uuid, same track", true, true, 7, 7, 5, 5, true},
+      {"same uuid, one track missing (0)", true, true, 7, 7, 0, 2, true},
+      {"same uuid, both tracks 0", true, true, 7, 7, 0, 0, true},
+      {"uuid 0 on both, no tracks: a real id", true, true, 0, 0, 0, 0, true},
       {"different uuid, same track", true, true, 7, 8, 3, 3, true},
-      {"no uuid on either (reads 0 = 0)", false, false, 0, 0, 1, 2, true},
-      {"uuid none, tracks differ", true, true, 0xFFFFFFFF, 0xFFFFFFFF, 1, 2, false},
-      {"uuid none, same track", true, true, 0xFFFFFFFF, 0xFFFFFFFF, 9, 9, true},
-      {"uuid none, both tracks 0", true, true, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, false},
+      {"different uuid, one track missing", true, true, 7, 8, 0, 3, false},
+      {"no uuid key on either, tracks differ", kNoKey, kNoKey, 0, 0, 1, 2, false},
+      {"no uuid key on either, no tracks", kNoKey, kNoKey, 0, 0, 0, 0, false},
+      {"no uuid key on one, same track", kNoKey, true, 0, 7, 4, 4, true},
+      {"no uuid key on one, the other's uuid 0", kNoKey, true, 0, 0, 0, 0, false},
+      {"uuid none, tracks differ", true, true, kNone, kNone, 1, 2, false},
+      {"uuid none, same track", true, true, kNone, kNone, 9, 9, true},
+      {"uuid none, both tracks 0", true, true, kNone, kNone, 0, 0, false},
   };
   for (const Case& c : cases) {
     DEVICE_INF a, b;
@@ -80,6 +92,7 @@ TEST(DeviceRecord, SameDeviceByUuidThenByTrackId) {
     a.setUserData(Dlist::KEY_TRACK_ID, c.trackA);
     b.setUserData(Dlist::KEY_TRACK_ID, c.trackB);
     EXPECT_EQ(a.isSameDevice(b), c.same) << c.what;
+    EXPECT_EQ(b.isSameDevice(a), c.same) << c.what << " (the other way round)";
   }
 }
 

@@ -119,6 +119,28 @@ TEST_F(Hotplug, ABridgeWithoutIcIdIsMatchedByTrackId) {
   EXPECT_NE(hotplug->deviceList()[0].userDataString(Dlist::KEY_DEVICE_PATH), bench().devicePath(1));
 }
 
+// Two bridges whose eFuse holds the same IC id, told apart by their track
+// ids: the second one's arrival moves the second record, never the first.
+TEST_F(Hotplug, BridgesSharingAnIcIdAreMatchedByTheirOwnTrackIds) {
+  sim::BridgeConfig one = restartingBridge("one", 30), two = restartingBridge("two", 30);
+  one.icId = two.icId = 0x5530AA01;
+  one.trackId = 100;
+  two.trackId = 101;
+  start({one, two});
+  search();
+  ASSERT_EQ(hotplug->deviceList().size(), 2u);
+  const std::string firstPath = hotplug->deviceList()[0].userDataString(Dlist::KEY_DEVICE_PATH);
+  ASSERT_EQ(hotplug->deviceList()[1].userDataNumber(Dlist::KEY_IC_UUID), 0x5530AA01u);
+
+  restart(1);
+  ASSERT_TRUE(waitAnnounced(2));
+  ASSERT_TRUE(announced[1].arrival);
+  EXPECT_EQ(announced[1].dev.userDataNumber(Dlist::KEY_TRACK_ID), 101u);
+  EXPECT_EQ(hotplug->deviceList()[1].userDataString(Dlist::KEY_DEVICE_PATH), bench().devicePath(1));
+  EXPECT_EQ(hotplug->deviceList()[0].userDataString(Dlist::KEY_DEVICE_PATH), firstPath);
+  EXPECT_EQ(hotplug->deviceList()[0].userDataNumber(Dlist::KEY_TRACK_ID), 100u);
+}
+
 TEST_F(Hotplug, AnUnlistedRemovalCarriesOnlyItsClassAndInterface) {
   start({restartingBridge("one", 30)});
   restart(0);

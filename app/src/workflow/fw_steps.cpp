@@ -1,12 +1,15 @@
 // The firmware and configuration page steps of the update worker.
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <mutex>
 
 #include "bridge/boot_mode.h"
+#include "bridge/fw_signature.h"
+#include "bridge/image_regions.h"
 #include "bridge/log.h"
 #include "bridge/pg.h"
 #include "bridge/spti_periph.h"
@@ -30,6 +33,22 @@ int64_t fileSize(const QString& path) {
 
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
 
+// The bytes the firmware step writes of `image`: its regions are written
+// from the end of the file down to the lowest region's start, and the
+// bytes before that (often the signature block) are not. An image whose
+// signature block cannot be read counts its size: the step refuses it
+// before writing anything.
+int64_t imageWorkBytes(const QString& image) {
+  const int64_t size = fileSize(image);
+  FwSignature sig;
+  QFile file(image);
+  if (size < static_cast<int64_t>(sig.bytes.size()) || !file.open(QIODevice::ReadOnly) ||
+      file.read(reinterpret_cast<char*>(sig.bytes.data()), sig.bytes.size()) != static_cast<qint64>(sig.bytes.size())) {
+    return size;
+  }
+  return static_cast<int64_t>(imageBytesWritten(sig, static_cast<uint32_t>(size)));
+}
+
 }  // namespace
 
 int32_t QFwUpdateThread::golden_isReady() {
@@ -52,8 +71,8 @@ int32_t QFwUpdateThread::golden_isReady() {
   const uint32_t steps = s.steps();
   int64_t amount = 0;
   if (steps & kStepFw) {
-    amount += fileSize(s.FwFlashBinSel);
-    if (s.golden() && !fwdata.golden_ready) amount += fileSize(s.FwGoldenBinSel);
+    amount += imageWorkBytes(s.FwFlashBinSel);
+    if (s.golden() && !fwdata.golden_ready) amount += imageWorkBytes(s.FwGoldenBinSel);
   }
   if (steps & kStepPg) amount += 1;
   if (steps & kStepIso) amount += fileSize(s.IsoSel);
@@ -120,7 +139,9 @@ int32_t QFwUpdateThread::Wait_Boot_Ready(int32_t target, int seconds) {
   waitForArrival(seconds * 1000);
   QString failure;
   if (timed_out) {
-    failure = QString("Device %1 connect timeout.").arg(devicePath());
+    failure = QString("Device %1 connect timeout: the bridge did not come back within %2 s of its restart.")
+                  .arg(devicePath())
+                  .arg(seconds);
   } else {
     int32_t mode = currentBootMode();
     if (mode != target) {

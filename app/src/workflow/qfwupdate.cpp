@@ -1,6 +1,7 @@
 #include "qfwupdate.h"
 
 #include <QStandardItem>
+#include <QStringList>
 
 #include "bridge/log.h"
 #include "qformat_disk.h"
@@ -48,6 +49,38 @@ void QFwUpdate::deleteQueryWorkers() {
   query_workers.clear();
 }
 
+namespace {
+
+QString pathOf(const Dlist::DEVICE_INF* dev) { return QString::fromStdString(dev->userDataString(Dlist::KEY_DEVICE_PATH)); }
+
+QString hex32(uint32_t value) { return "0x" + QString::number(value, 16).toUpper().rightJustified(8, '0'); }
+
+// Workers that run side by side each wait for their own bridge's return
+// from a restart. A bridge that the arrival rule cannot tell apart from
+// another one of the run could take that one's return for its own, and its
+// worker then drives the other's bridge: such bridges are not run in
+// parallel. Empty when devs[i] can be told apart from all the others.
+QString parallelRefusal(const Dlist::DLIST_SEL& devs, size_t i) {
+  QStringList others;
+  const Dlist::DEVICE_INF* first = nullptr;
+  for (size_t j = 0; j < devs.size(); ++j) {
+    if (j == i || !devs[i]->isSameDevice(*devs[j])) continue;
+    others << pathOf(devs[j]);
+    if (!first) first = devs[j];
+  }
+  if (!first) return QString();
+  const uint32_t track = devs[i]->userDataNumber(Dlist::KEY_TRACK_ID);
+  const QString why = track != 0 && first->userDataNumber(Dlist::KEY_TRACK_ID) == track
+                          ? "the same track id " + hex32(track)
+                          : "the same IC id " + hex32(devs[i]->userDataNumber(Dlist::KEY_IC_UUID, Dlist::kNoIcUuid)) +
+                                " and no track id to tell them apart";
+  return pathOf(devs[i]) + " cannot be told apart from " + others.join(", ") + " (" + why +
+         "): side by side, one could take the other's return from a restart for its own. Not run; run these "
+         "bridges one after another";
+}
+
+}  // namespace
+
 void QFwUpdate::Start_FwUpdate_Thread(Dlist::DLIST_SEL devs, QFwUpdateData fwdata) {
   const bool parallel = fwdata.settings.parallel();
   worker_count = parallel ? devs.size() : 1;
@@ -70,6 +103,7 @@ void QFwUpdate::Start_FwUpdate_Thread(Dlist::DLIST_SEL devs, QFwUpdateData fwdat
     worker->setFormatObject(format_objects.back());
     worker->setRestartWaitSeconds(restart_wait_seconds);
     worker->setUpdateData(parallel ? Dlist::DLIST_SEL{devs[i]} : devs, fwdata);
+    if (parallel) worker->setRefusal(parallelRefusal(devs, i));
     worker->start(QThread::InheritPriority);
   }
 }

@@ -7,6 +7,7 @@
 #include "bridge/boot_mode.h"
 #include "bridge/log.h"
 #include "bridge/spti_usb_p.h"
+#include "platform/host.h"
 #include "qtbridge/qquiry_device.h"
 #include "qformat_disk.h"
 
@@ -88,7 +89,7 @@ void QFwUpdateThread::run() {
   std::vector<int64_t> amounts;
   std::vector<bool> ready;
   for (Dlist::DEVICE_INF* dev : selection) {
-    current = dev;
+    makeCurrent(dev);
     const int64_t amount = golden_isReady();
     amounts.push_back(amount);
     ready.push_back(fwdata.golden_ready);
@@ -102,7 +103,7 @@ void QFwUpdateThread::run() {
   // must still end as FAIL: only a run without any step does no work.
   if (!amounts.empty() && fwdata.settings.steps() != 0) {
     for (size_t i = 0; i < selection.size(); ++i) {
-      current = selection[i];
+      makeCurrent(selection[i]);
       if (cancelled) {
         reportNotStarted();
         continue;
@@ -132,7 +133,15 @@ void QFwUpdateThread::run() {
   }
   wait_timer = nullptr;
   wait_loop = nullptr;
+  platform::setRequestOrigin(std::string());
   emit Thread_finished();
+}
+
+void QFwUpdateThread::makeCurrent(Dlist::DEVICE_INF* dev) {
+  current = dev;
+  // Traces name the device this worker runs, as it was named when the
+  // worker took it up, beside the device each request went to.
+  platform::setRequestOrigin(dev->userDataString(Dlist::KEY_DEVICE_PATH));
 }
 
 DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) const {
@@ -194,6 +203,7 @@ bool QFwUpdateThread::Update_device_single() {
   new_image_unbooted = false;
   device_matcher = sameDevice;
 
+  if (!refusal.isEmpty()) return fail("parallel run", refusal);
   const QString bad = checkInputs();
   if (!bad.isEmpty()) return fail("input files", devicePath() + ": " + bad);
 

@@ -33,6 +33,9 @@ class QFwUpdateThread : public QThread {
   void setFormatObject(qFormat_Disk* format) { format_ = format; }
   // How long a restarted bridge may take to come back (30 s by default).
   void setRestartWaitSeconds(int seconds) { restart_wait_seconds = seconds; }
+  // Why the devices of this worker must not be run at all (empty: they
+  // may); each of them then ends FAIL with this reason before any step.
+  void setRefusal(const QString& reason) { refusal = reason; }
 
   // The run data as the worker holds it now (its results included).
   const QFwUpdateData& updateData() const { return fwdata; }
@@ -88,6 +91,8 @@ class QFwUpdateThread : public QThread {
   void armWait();
   void onArrival(const Dlist::DEVICE_INF& dev, int generation);
   QString devicePath() const;
+  // Makes `dev` the device the steps work on.
+  void makeCurrent(Dlist::DEVICE_INF* dev);
   // Records and logs a failed step; the reason names `file` (the step's
   // image, configuration file or folder) unless it does already.
   bool fail(const QString& step, const QString& message, const QString& file = QString());
@@ -111,6 +116,7 @@ class QFwUpdateThread : public QThread {
 
   qFormat_Disk* format_ = nullptr;
   int restart_wait_seconds = 30;
+  QString refusal;
   // How long a bridge that came back in the wrong mode (or unreadable) is
   // given to come back once more before the step fails.
   static constexpr int kSecondLookMs = 5000;

@@ -20,14 +20,14 @@ dHandle::~dHandle() { delete d; }
 
 int32_t dHandle::open(const char* path) {
   platform::NativeHandle handle = platform::kInvalidHandle;
-  const int32_t status = platform::host().deviceIo().open(path, &handle);
+  const int32_t status = platform::openDevice(path, &handle);
   d->handle = status == 0 ? handle : platform::kInvalidHandle;
   return status;
 }
 
 int32_t dHandle::close() {
   if (is_invalid()) return -1;
-  if (platform::host().deviceIo().close(d->handle) != 0) return -1;
+  if (platform::closeDevice(d->handle) != 0) return -1;
   d->handle = platform::kInvalidHandle;
   return 0;
 }

@@ -42,3 +42,14 @@ uint32_t nextImageChunk(const FwSignature& sig, uint32_t pos, uint32_t end, uint
   if (pos > b.src) return std::min(a.src - pos, max);
   return 0;
 }
+
+uint64_t imageBytesWritten(const FwSignature& sig, uint32_t fileSize) {
+  constexpr uint32_t kAnyPieceSize = 0x10000;  // the total does not depend on it
+  uint32_t pos = fileSize;
+  while (pos > 0) {
+    const uint32_t length = nextImageChunk(sig, pos, fileSize, kAnyPieceSize, true, true);
+    if (length == 0) break;
+    pos -= length;
+  }
+  return fileSize - pos;
+}

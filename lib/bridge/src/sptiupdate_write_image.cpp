@@ -84,7 +84,7 @@ int32_t SptiUpdate::write_fw_image(dHandle& device, const std::string& image,
     if (d->read_conf_page(device, confPage, sizeof confPage) != 0)
       throw std::runtime_error("Preserve old pg part failed.");
 
-    const uint64_t toWrite = static_cast<uint64_t>(total) - (pieces.empty() ? 0 : pieces.back().offset);
+    const uint64_t toWrite = imageBytesWritten(d->fwsig, static_cast<uint32_t>(total));
     uint64_t done = 0;
     for (const Piece& piece : pieces) {
       if (write_flash(device, piece.offset, bytes.data() + piece.offset, piece.length, maxBuf,

@@ -80,10 +80,13 @@ void DEVICE_INF::mergeUserData(const DEVICE_INF& other) {
 }
 
 bool DEVICE_INF::isSameDevice(const DEVICE_INF& other) const {
-  const uint32_t uuid = userDataNumber(KEY_IC_UUID);
-  if (uuid == other.userDataNumber(KEY_IC_UUID) && uuid != kNoIcUuid) return true;
+  // The IC id lives in eFuse and may be left at a value many bridges share;
+  // the track id is drawn for each bridge. So two track ids decide.
   const uint32_t track = userDataNumber(KEY_TRACK_ID);
-  return track == other.userDataNumber(KEY_TRACK_ID) && track != 0;
+  const uint32_t otherTrack = other.userDataNumber(KEY_TRACK_ID);
+  if (track != 0 && otherTrack != 0) return track == otherTrack;
+  const uint32_t uuid = userDataNumber(KEY_IC_UUID, kNoIcUuid);
+  return uuid != kNoIcUuid && uuid == other.userDataNumber(KEY_IC_UUID, kNoIcUuid);
 }
 
 uint32_t currentThreadNumber() {

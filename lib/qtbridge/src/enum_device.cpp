@@ -98,18 +98,17 @@ void ENUM_DEVICE::receive_Device_Removal(Dlist::DEVICE_INF dev) {
 }
 
 void ENUM_DEVICE::handleArrival(Dlist::DEVICE_INF dev) {
-  // A record that was not recognised has no UUID: it reads as none.
+  // A record that was not recognised has no UUID: it reads as none. The
+  // entry is found by the same rule the update workers wait by, so two
+  // bridges that share an IC id never take each other's place.
   const uint32_t uuid = dev.userDataNumber(Dlist::KEY_IC_UUID, Dlist::kNoIcUuid);
   const uint32_t track = dev.userDataNumber(Dlist::KEY_TRACK_ID);
   Dlist::DEVICE_INF* found = nullptr;
-  if (uuid != Dlist::kNoIcUuid) {
-    for (Dlist::DEVICE_INF& entry : list_)
-      if (!found && entry.hasUserData(Dlist::KEY_IC_UUID) && entry.userDataNumber(Dlist::KEY_IC_UUID) == uuid)
-        found = &entry;
-  }
-  if (!found && track != 0) {
-    for (Dlist::DEVICE_INF& entry : list_)
-      if (!found && entry.userDataNumber(Dlist::KEY_TRACK_ID) == track) found = &entry;
+  for (Dlist::DEVICE_INF& entry : list_) {
+    if (entry.isSameDevice(dev)) {
+      found = &entry;
+      break;
+    }
   }
   // Before the announcement, so that whoever waits for the device finds the
   // new path in its record when it wakes.

@@ -27,3 +27,8 @@
 // B.src: min(A.src - pos, max); else 0.
 uint32_t nextImageChunk(const FwSignature& sig, uint32_t pos, uint32_t end, uint32_t max,
                         bool backward, bool regions);
+
+// The bytes of an image of `fileSize` bytes that are written when it is cut
+// backward with regions from its end (as firmware images are): from where
+// the cut stops, the start of its lowest region, to the end of the file.
+uint64_t imageBytesWritten(const FwSignature& sig, uint32_t fileSize);

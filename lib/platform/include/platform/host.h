@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/device_io.h"
 #include "platform/device_notifications.h"
@@ -42,14 +43,24 @@ struct PassThroughEvent {
   const ScsiPassThrough* request;  // CDB, direction, length, status, sense
   PassThroughForm form;
   int32_t result;  // the driver call's result: 0 or an error code
+  std::string device;  // the path its handle was opened under (openDevice); empty when unknown
+  std::string origin;  // what the sending thread works for (setRequestOrigin); empty: nothing named
 };
 using PassThroughObserver = std::function<void(const PassThroughEvent&)>;
 
+// Opens and closes a device through the installed host, remembering the
+// path of each open handle so that traces can name the device a request
+// went to.
+[[nodiscard]] int32_t openDevice(const std::string& path, NativeHandle* handle);
+[[nodiscard]] int32_t closeDevice(NativeHandle handle);
 // Sends one request through the installed host and reports it to the
 // observer. These are the single choke point for device I/O.
 [[nodiscard]] int32_t sendBuffered(NativeHandle handle, ScsiPassThroughBuffered& request);
 [[nodiscard]] int32_t sendDirect(NativeHandle handle, ScsiPassThroughDirect& request);
 // Set once at start-up (before threads); an empty function removes it.
 void setPassThroughObserver(PassThroughObserver observer);
+// Names, for the calling thread's later requests, what it works for (an
+// update worker names the device it runs); empty names nothing.
+void setRequestOrigin(const std::string& origin);
 
 }  // namespace platform

@@ -85,8 +85,11 @@ class DEVICE_INF : public dHandle {
   // this record has stay.
   void mergeUserData(const DEVICE_INF& other);
 
-  // Same IC UUID (not 0xFFFFFFFF), or else same track id (not 0). A missing
-  // key reads as 0.
+  // Whether both records describe one bridge. When both hold a track id
+  // (not 0), they are the same exactly when the track ids are equal,
+  // whatever their IC UUIDs say (bridges can share an eFuse IC id). Else
+  // they are the same when both hold one IC UUID that is not 0xFFFFFFFF; a
+  // missing UUID is none, so two records without any id are never the same.
   bool isSameDevice(const DEVICE_INF& other) const;
 
   // Opens KEY_DEVICE_PATH for the calling thread; test the result with
