@@ -47,6 +47,22 @@ class DiskRunTest : public WorkflowTest {
     ASSERT_EQ(::mkfifo((preload_ / "pipe").c_str(), 0600), 0);
   }
 
+  // A bench of one bridge that presents a CD-ROM (and a disk or not);
+  // returns the path it is listed by.
+  std::string useBridgeWithCdRom(bool presentsDisk) {
+    sim::BridgeConfig bridge;
+    bridge.name = "with-cdrom";
+    bridge.modelId = 7;
+    bridge.bootMode = "flash";
+    bridge.presentsCdRom = true;
+    bridge.presentsDisk = presentsDisk;
+    useBench({bridge});
+    if (devices().size() != 1) return {};
+    const std::string listed = devices()[0].userDataString(Dlist::KEY_DEVICE_PATH);
+    EXPECT_NE(listed.find("CDROM"), std::string::npos) << listed;
+    return listed;
+  }
+
   fs::path preload_;
 };
 
@@ -215,6 +231,31 @@ TEST(PreloadCopy, AFileSwappedForALinkDuringTheCopyFailsIt) {
   EXPECT_EQ(status, -1);
   EXPECT_TRUE(error.contains("b.txt")) << error.toStdString();
   EXPECT_FALSE(fs::exists(volume / "b.txt"));
+}
+
+// A bridge listed by its CD-ROM has the disk beside it formatted; one that
+// presents no disk at all is not a device to format.
+TEST_F(DiskRunTest, FormatOfABridgeListedByItsCdRomFormatsItsDisk) {
+  ASSERT_FALSE(useBridgeWithCdRom(true).empty());
+  const fs::path volume = bench().volumeFolder(0);
+  writeFile(volume / "old.bin", "x");
+  ASSERT_TRUE(runUpdate(selectAll(), diskRun(kStepFormat, "CDROM BOX")));
+  // The new volume's arrival may list the bridge again by either path.
+  ASSERT_EQ(outcomes_.size(), 1u);
+  const DeviceRunResult r = outcomes_.begin()->second;
+  EXPECT_TRUE(r.pass) << r.devicePath.toStdString() << ": " << r.reason.toStdString();
+  EXPECT_EQ(bench().medium(0).volume.label, "CDROM BOX");
+  EXPECT_FALSE(fs::exists(volume / "old.bin"));
+}
+
+TEST_F(DiskRunTest, FormatOfABridgeWithOnlyACdRomIsAnInvalidDevice) {
+  const std::string listed = useBridgeWithCdRom(false);
+  ASSERT_TRUE(runUpdate(selectAll(), diskRun(kStepFormat)));
+  const DeviceRunResult r = outcomes_[QString::fromStdString(listed)];
+  EXPECT_FALSE(r.pass);
+  EXPECT_EQ(r.step, "disk format");
+  EXPECT_TRUE(r.reason.contains(QString("Invalid device %1.").arg(QString::fromStdString(listed))))
+      << r.reason.toStdString();
 }
 
 }  // namespace

@@ -119,10 +119,14 @@ void FakeSysfs::addPartition(const std::string& disk, const std::string& name, u
   setBlockNumber(name, major, minor);
 }
 
-void FakeSysfs::addHolder(const std::string& on, const std::string& holder, unsigned major, unsigned minor) {
+void FakeSysfs::addHolder(const std::string& on, const std::string& holder, unsigned major, unsigned minor,
+                          const Attributes& attributes) {
   const fs::path folder = root_ / "devices" / "virtual" / "block" / holder;
-  makeBlockDevice(folder);
-  setBlockNumber(holder, major, minor);
+  if (!fs::exists(folder)) {
+    makeBlockDevice(folder);
+    setBlockNumber(holder, major, minor);
+  }
+  for (const auto& [name, text] : attributes) writeFile(folder / name, text + "\n");
   fs::create_directories(blockDir(on) / "holders");
   fs::create_directory_symlink(folder, blockDir(on) / "holders" / holder);
 }

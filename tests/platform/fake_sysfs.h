@@ -48,8 +48,11 @@ class FakeSysfs {
   // A partition of disk `disk`.
   void addPartition(const std::string& disk, const std::string& name, uint32_t number, unsigned major,
                     unsigned minor);
-  // Makes block device `holder` (e.g. "dm-0") be built on `on`.
-  void addHolder(const std::string& on, const std::string& holder, unsigned major, unsigned minor);
+  // Makes block device `holder` (e.g. "dm-0") be built on `on`, with the
+  // given attribute files (e.g. "dm/name", "md/level"). A holder that
+  // exists already gains one more device below it.
+  void addHolder(const std::string& on, const std::string& holder, unsigned major, unsigned minor,
+                 const Attributes& attributes = {});
   // Writes attribute `name` of block device `block` (e.g. "ro", "queue/max_sectors_kb").
   void setBlockAttribute(const std::string& block, const std::string& name, const std::string& text);
   // Makes block device major:minor (in dev/block) belong to SCSI device `hctl`.

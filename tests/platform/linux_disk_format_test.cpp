@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -36,20 +37,11 @@ std::string readText(const std::string& path) {
 class LinuxDiskFormatTest : public ::testing::Test {
  protected:
   LinuxDiskFormatTest() {
-    sysfs_.addUsbDevice("pci0000:00/0000:00:14.0/usb2/2-1", {{"idVendor", "1234"}});
-    sysfs_.addScsiDevice(kBridgeUsb, "6:0:0:0", kScsiTypeDisk, 3, "sdb");
-    block_ = sysfs_.deviceDir("6:0:0:0") / "block" / "sdb";
-    writeText((block_ / "dev").string(), "8:16\n");
-    addPartition("sdb1", "8:17");
-    system_.paths.sys = sysfs_.root();
+    useMachine(sysfs_);
     system_.paths.dev = dir_.file("dev");
     fs::create_directories(system_.paths.dev);
-    system_.mountinfo = dir_.file("mountinfo");
-    system_.swaps = dir_.file("swaps");
     system_.udisksRunDir = dir_.file("no-udisks");
     system_.mountRoot = dir_.file("volumes");
-    writeText(system_.mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
-    writeText(system_.swaps, "Filename Type Size Used Priority\n/dev/sda2 partition 1 0 -2\n");
     auto& t = system_.tools;
     for (std::string* tool : {&t.wipefs, &t.sfdisk, &t.blockdev, &t.udevadm, &t.mkfsExfat, &t.mkfsNtfs,
                               &t.mkfsFat, &t.mount, &t.umount, &t.udisksctl}) {
@@ -62,16 +54,29 @@ class LinuxDiskFormatTest : public ::testing::Test {
     }
   }
 
-  void addPartition(const std::string& name, const std::string& number) {
-    writeText((block_ / name / "partition").string(), "1\n");
-    writeText((block_ / name / "dev").string(), number + "\n");
+  // Puts the bridge with its disk sdb (partition sdb1) on `machine`, a
+  // system disk's root file system and swap in its tables, and makes the
+  // formatter read that machine.
+  void useMachine(FakeSysfs& machine) {
+    machine.addUsbDevice("pci0000:00/0000:00:14.0/usb2/2-1", {{"idVendor", "1234"}});
+    machine.addScsiDevice(kBridgeUsb, "6:0:0:0", kScsiTypeDisk, 3, "sdb");
+    machine.setBlockNumber("sdb", 8, 16);
+    machine.addPartition("sdb", "sdb1", 1, 8, 17);
+    machine.setMounts({"22 1 8:1 / / rw - ext4 /dev/sda1 rw"});
+    machine.setSwaps({"/dev/sda2"});
+    const std::string dev = system_.paths.dev;
+    system_.paths = machine.paths();
+    if (!dev.empty()) system_.paths.dev = dev;
+    machineRoot_ = machine.root();
   }
 
-  // A tool that appends its name, arguments and input to the log.
-  std::string standIn(const std::string& name, int exitStatus) {
+  // A tool that appends its name, arguments and input to the log, then
+  // runs the shell text `then`.
+  std::string standIn(const std::string& name, int exitStatus, const std::string& then = "") {
     const std::string path = dir_.file("tools/" + name);
     writeText(path, "#!/bin/sh\n{ printf '%s' '" + name + "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; "
-                    "printf '\\n'; cat; } >> '" + dir_.file("calls") + "'\nexit " + std::to_string(exitStatus) + "\n");
+                    "printf '\\n'; cat; } >> '" + dir_.file("calls") + "'\n" + then + "\nexit " +
+                    std::to_string(exitStatus) + "\n");
     ::chmod(path.c_str(), 0755);
     return path;
   }
@@ -79,7 +84,7 @@ class LinuxDiskFormatTest : public ::testing::Test {
   DiskFormatRequest request(FileSystem fileSystem = FileSystem::ExFat, const std::string& label = "My USB") {
     DiskFormatRequest r;
     r.devicePath = "\\\\.\\PHYSICALDRIVE3";
-    r.usbNodeId = sysfs_.root() + "/devices/" + kBridgeUsb;
+    r.usbNodeId = machineRoot_ + "/devices/" + kBridgeUsb;
     r.partitionStyle = PartitionStyle::Gpt;
     r.fileSystem = fileSystem;
     r.label = label;
@@ -90,8 +95,8 @@ class LinuxDiskFormatTest : public ::testing::Test {
 
   FakeSysfs sysfs_;
   TempDir dir_;
-  fs::path block_;
   FormatSystem system_;
+  std::string machineRoot_;
 };
 
 TEST_F(LinuxDiskFormatTest, RunsTheToolsInOrderWithArgumentVectors) {
@@ -130,7 +135,7 @@ TEST_F(LinuxDiskFormatTest, FileSystemsAndMbrGetTheirOwnArguments) {
 }
 
 TEST_F(LinuxDiskFormatTest, UnmountsTheBridgesOwnVolumeFirst) {
-  writeText(system_.mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+  writeText(system_.paths.mountTable, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
                                "40 22 8:17 / /media/op/OLD\\040NAME rw - exfat /dev/sdb1 rw\n");
   // The stand-in for umount cannot change the table; the second look must
   // then refuse, since the volume would still be mounted.
@@ -166,8 +171,8 @@ TEST_F(LinuxDiskFormatTest, RefusesAndRunsNothing) {
       {"control char", rootMount, noSwap, bridge, "A\nB", FileSystem::Ntfs, "control character"},
   };
   for (const Case& c : cases) {
-    writeText(system_.mountinfo, c.mountinfo);
-    writeText(system_.swaps, c.swaps);
+    writeText(system_.paths.mountTable, c.mountinfo);
+    writeText(system_.paths.swaps, c.swaps);
     DiskFormatRequest r = request(c.fs, c.label);
     r.usbNodeId = c.usbNode;
     DiskFormatReport report;
@@ -175,6 +180,103 @@ TEST_F(LinuxDiskFormatTest, RefusesAndRunsNothing) {
     EXPECT_NE(report.error.find(c.expect), std::string::npos) << c.what << ": " << report.error;
     EXPECT_EQ(report.error.rfind("\\\\.\\PHYSICALDRIVE3: ", 0), 0u) << c.what << ": " << report.error;
     EXPECT_EQ(calls(), "") << c.what;
+  }
+}
+
+// A disk the machine uses through a device built on it, as swap or at a
+// mount point of its own is refused, naming the user; nothing runs.
+TEST_F(LinuxDiskFormatTest, RefusesADiskInUseNamingWhatUsesIt) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeSysfs&, const std::string& dev)> use;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"LVM volume at /home",
+       [](FakeSysfs& m, const std::string&) {
+         m.addHolder("sdb1", "dm-0", 253, 0, {{"dm/name", "vg0-home"}});
+         m.setMounts({"22 1 8:1 / / rw - ext4 /dev/sda1 rw", mountLine(40, 253, 0, "/home", "ext4")});
+       },
+       "sdb1 is in use by dm-0 (device mapper vg0-home) mounted at /home"},
+      {"LVM on an encrypted partition at /",
+       [](FakeSysfs& m, const std::string&) {
+         m.addHolder("sdb1", "dm-0", 253, 0, {{"dm/name", "luks-1f2e"}});
+         m.addHolder("dm-0", "dm-1", 253, 1, {{"dm/name", "vg0-root"}});
+         m.setMounts({mountLine(22, 253, 1, "/", "ext4")});
+       },
+       "sdb1 is in use by dm-0 (device mapper luks-1f2e), dm-1 (device mapper vg0-root) mounted at /"},
+      {"RAID member, nothing mounted",
+       [](FakeSysfs& m, const std::string&) { m.addHolder("sdb1", "md0", 9, 0, {{"md/level", "raid1"}}); },
+       "sdb1 is in use by md0 (RAID raid1)"},
+      {"whole-disk volume used as swap",
+       [](FakeSysfs& m, const std::string& dev) {
+         m.addHolder("sdb", "dm-2", 253, 2, {{"dm/name", "vg1-swap"}});
+         m.setSwaps({dev + "/dm-2"});
+       },
+       "sdb is in use by dm-2 (device mapper vg1-swap) used as swap"},
+      {"swap on the partition",
+       [](FakeSysfs& m, const std::string& dev) { m.setSwaps({"/dev/sda2", dev + "/sdb1"}); },
+       "sdb1 holds swap space of this machine"},
+      {"second partition mounted elsewhere",
+       [](FakeSysfs& m, const std::string&) {
+         m.addPartition("sdb", "sdb2", 2, 8, 18);
+         m.setMounts({"22 1 8:1 / / rw - ext4 /dev/sda1 rw", mountLine(41, 8, 18, "/srv/data", "xfs")});
+       },
+       "sdb2 is mounted at /srv/data"},
+      {"btrfs mount known by its source only",
+       [](FakeSysfs& m, const std::string& dev) {
+         m.setMounts({"22 1 8:1 / / rw - ext4 /dev/sda1 rw",
+                      "42 22 0:57 / /var/lib/data rw - btrfs " + dev + "/sdb1 rw"});
+       },
+       "sdb1 is mounted at /var/lib/data"},
+  };
+  for (const Case& c : cases) {
+    FakeSysfs machine;
+    useMachine(machine);
+    c.use(machine, system_.paths.dev);
+    DiskFormatReport report;
+    EXPECT_NE(LinuxDiskFormatter(system_).format(request(), &report), 0) << c.what;
+    EXPECT_NE(report.error.find(c.expect), std::string::npos) << c.what << ": " << report.error;
+    EXPECT_EQ(calls(), "") << c.what;
+  }
+}
+
+// The disk leaves after partitioning and its name goes to another device
+// before the file system is made: the new sdb1 is not this bridge's.
+TEST_F(LinuxDiskFormatTest, RefusesANewPartitionThatIsNotOnTheSameDisk) {
+  struct Case {
+    const char* what;
+    const char* port;  // where the disk named sdb is found after partitioning
+    const char* hctl;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"another disk on another port", "pci0000:00/0000:00:14.0/usb2/2-2/2-2:1.0", "7:0:0:0",
+       "sdb1 now belongs to another device"},
+      {"a new SCSI device on the same port", kBridgeUsb, "8:0:0:0", "sdb1 now belongs to another device"},
+      {"no partition", nullptr, nullptr, "the new partition sdb1 did not appear"},
+  };
+  for (const Case& c : cases) {
+    FakeSysfs machine;
+    useMachine(machine);
+    std::string then = "rm '" + machine.root() + "/class/block/sdb1'";
+    if (c.port) {
+      if (std::string(c.port) != kBridgeUsb) {
+        machine.addUsbDevice(fs::path(c.port).parent_path().string(), {{"idVendor", "5678"}});
+      }
+      machine.addScsiDevice(c.port, c.hctl, kScsiTypeDisk, 4);
+      const std::string to = machine.deviceDir(c.hctl).string() + "/block";
+      then = "mkdir -p '" + to + "' && mv '" + machine.blockDir("sdb").string() + "' '" + to + "/sdb' && "
+             "ln -sfn '" + to + "/sdb' '" + machine.root() + "/class/block/sdb' && "
+             "ln -sfn '" + to + "/sdb/sdb1' '" + machine.root() + "/class/block/sdb1'";
+    }
+    system_.tools.udevadm = standIn("udevadm", 0, then);
+    ::unlink(dir_.file("calls").c_str());
+    DiskFormatReport report;
+    EXPECT_NE(LinuxDiskFormatter(system_).format(request(), &report), 0) << c.what;
+    EXPECT_NE(report.error.find(c.expect), std::string::npos) << c.what << ": " << report.error;
+    EXPECT_NE(calls().find("udevadm [settle]"), std::string::npos) << c.what;
+    EXPECT_EQ(calls().find("mkfs"), std::string::npos) << c.what << ": " << calls();
   }
 }
 

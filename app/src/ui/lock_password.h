@@ -11,3 +11,7 @@
 QString encryptLockPassword(const QString& password, const LockPhrases& phrases);
 // True when `stored` decrypts to exactly `entered`.
 bool checkLockPassword(const QString& stored, const QString& entered, const LockPhrases& phrases);
+// True when `stored` decrypts to some password (non-empty UTF-8 text), so
+// that an entered one can match it; false for text that is not whole
+// cipher blocks in hexadecimal or that was written with other phrases.
+bool lockPasswordDecryptable(const QString& stored, const LockPhrases& phrases);

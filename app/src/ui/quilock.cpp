@@ -24,35 +24,42 @@ QUilock::QUilock(QAction* lockAction, QAction* passwordAction, const QString& lo
   buildForm();
 }
 
-// A stored password that cannot be read still counts as stored, so the
-// window stays locked; a serial option that cannot be read is 0. What was
-// not understood is named once in the log.
+// A lock file that cannot be read, or whose password cannot be decrypted,
+// keeps the window locked and is left as it is: the password may still be
+// in it. A serial option that cannot be read is 0. What was not understood
+// is named once in the log.
 void QUilock::readFile() {
   QIni ini(lockFile_);
   values_.clear();
-  QStringList problems;
+  unreadable_ = ini.readProblem();
+  QStringList locking, ignored;
+  if (!unreadable_.isEmpty()) locking << "cannot be read (" + unreadable_ + ")";
   for (const char* key : {kKey, kSerial}) {
     const QVariant value = ini.value(key);
     if (value.isValid()) values_.insert(key, value);
   }
+  if (values_.contains(kKey) && !lockPasswordDecryptable(values_.value(kKey).toString(), phrases_))
+    locking << "the stored password cannot be decrypted";
   bool number = true;
   const int serial = values_.contains(kSerial) ? values_.value(kSerial).toString().toInt(&number) : 0;
   if (!number || serial < Qt::Unchecked || serial > Qt::Checked) {
     values_.remove(kSerial);
-    problems << "serialnum unreadable";
+    ignored << "serialnum unreadable";
   }
   for (const QString& key : ini.allKeys()) {
-    if ("/" + key != kKey && "/" + key != kSerial) problems << "unknown key " + key;
+    if ("/" + key != kKey && "/" + key != kSerial) ignored << "unknown key " + key;
   }
-  if (ini.status() != QSettings::NoError) problems << "the file unreadable";
-  const QString report = problems.join(", ");
+  if (ini.status() != QSettings::NoError) ignored << "the file unreadable";
+  QStringList parts;
+  if (!locking.isEmpty()) parts << locking.join(", ") + "; the interface stays locked.";
+  if (!ignored.isEmpty()) parts << ignored.join(", ") + "; ignored.";
+  const QString report = parts.join(" ");
   if (!report.isEmpty() && report != reportedProblems_)
-    BL_WLOG(LOG_WARNING, L"Lock file %ls: %ls; ignored.", lockFile_.toStdWString().c_str(),
-            report.toStdWString().c_str());
+    BL_WLOG(LOG_WARNING, L"Lock file %ls: %ls", lockFile_.toStdWString().c_str(), report.toStdWString().c_str());
   reportedProblems_ = report;
 }
 
-bool QUilock::passwordStored() const { return values_.contains(kKey); }
+bool QUilock::passwordStored() const { return values_.contains(kKey) || !unreadable_.isEmpty(); }
 
 int QUilock::serialOption() const {
   bool ok = false;

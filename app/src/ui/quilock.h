@@ -33,6 +33,7 @@ class QUilock : public QWidget {
   void showUnlockPage();
   // The serial-number option as last read from the lock file (0 or 2).
   int serialOption() const;
+  // A password is stored, or the lock file cannot be read (it may hold one).
   bool passwordStored() const;
 
  signals:
@@ -58,6 +59,7 @@ class QUilock : public QWidget {
   LockPhrases phrases_;
   const QUiHelper* helper_;
   QMap<QString, QVariant> values_;
+  QString unreadable_;        // why the lock file cannot be read; empty when it was read
   QString reportedProblems_;  // the file's problems, logged once
 
   QStackedWidget* stackedWidget = nullptr;

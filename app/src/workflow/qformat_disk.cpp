@@ -48,16 +48,21 @@ int32_t qFormat_Disk::formatLocked(QString* error) {
   QString text;
   int32_t result = 0;
   const std::string path = device_ ? device_->userDataString(Dlist::KEY_DEVICE_PATH) : std::string();
+  // A bridge that presents a CD-ROM is listed by it; the disk beside it is
+  // what gets formatted.
+  const std::string disk = device_ ? bridgeDiskPath(*device_) : std::string();
+  uint32_t type = 0;
   platform::DiskFormatRequest request;
-  request.devicePath = path;
+  request.devicePath = disk;
   request.usbNodeId = device_ ? device_->userDataString(Dlist::KEY_PARENT_INSTANCE_ID) : std::string();
   request.label = label_.toStdString();
   // Only a disk reached over USB is ever formatted (whatever its number).
-  if (!device_ || path.empty() || device_->userDataNumber(Dlist::KEY_USB_DISK) != 1) {
+  if (!device_ || disk.empty() || device_->userDataNumber(Dlist::KEY_USB_DISK) != 1 ||
+      parseDeviceNumber(disk, &type) < 0 || type != FILE_DEVICE_DISK) {
     text = QString("Invalid device %1.").arg(QString::fromStdString(path));
     result = -1;
-  } else if (isReadOnlyDisk(QString::fromStdString(path))) {
-    text = QString("Device has read only volume %1.").arg(QString::fromStdString(path));
+  } else if (isReadOnlyDisk(QString::fromStdString(disk))) {
+    text = QString("Device has read only volume %1.").arg(QString::fromStdString(disk));
     result = -2;
   } else if (!platform::parsePartitionStyle(partition_.toStdString(), &request.partitionStyle) ||
              !platform::parseFileSystem(format_.toStdString(), &request.fileSystem)) {
@@ -65,13 +70,13 @@ int32_t qFormat_Disk::formatLocked(QString* error) {
                .arg(QString::fromStdString(path), partition_, format_);
     result = -2;
   } else {
-    BL_LOG(LOG_DEBUG, "Formatting %s ...", path.c_str());
+    BL_LOG(LOG_DEBUG, "Formatting %s ...", disk.c_str());
     platform::DiskFormatReport report;
     const int32_t status = platform::host().diskFormat().format(request, &report);
     for (const std::string& said : report.log) BL_LOG(LOG_DEBUG, "%s", said.c_str());
     if (status != 0) {
       text = QString::fromStdString(report.error);
-      BL_LOG(LOG_CRITICAL, "Runtime failed. %s", path.c_str());
+      BL_LOG(LOG_CRITICAL, "Runtime failed. %s", disk.c_str());
       result = -2;
     }
   }

@@ -27,9 +27,7 @@ struct FormatTools {
 };
 
 struct FormatSystem {
-  LinuxPaths paths;
-  std::string mountinfo = "/proc/self/mountinfo";
-  std::string swaps = "/proc/swaps";
+  LinuxPaths paths;  // sysfs, device nodes, the mount table and the swap list
   std::string udisksRunDir = "/run/udisks2";  // exists while the udisks2 service runs
   std::string mountRoot = "/run/batchline/volumes";  // our own mount points
   // Mount points below these belong to removable media (automounters).
@@ -41,12 +39,25 @@ struct FormatSystem {
 struct FormatTarget {
   std::string blockName;                    // "sdb"
   std::string diskNode;                     // "/dev/sdb"
+  std::string scsiDevice;                   // the disk's SCSI device folder in sysfs, links resolved
   std::vector<std::string> ownMountPoints;  // the bridge's own volume, to unmount first
 };
 
 // Checks `request` against the machine as it is now. 0 and *target, or an
 // error code with *error naming the disk and the reason; nothing is changed.
+// A disk is refused while the machine uses it: a device built on it or on a
+// partition (device mapper, LVM, RAID), swap space on it, or a partition
+// mounted anywhere but at our own or a removable-media mount point.
 [[nodiscard]] int32_t checkFormatTarget(const FormatSystem& system, const DiskFormatRequest& request,
                                         FormatTarget* target, std::string* error);
+
+// Checks, after partitioning, that block device `partitionName` ("sdb1")
+// is a partition of the very disk `target` named: the same SCSI device
+// folder, still below the request's USB port. Device names are handed out
+// again when a disk leaves, so the name alone proves nothing. 0, or an
+// error code with *error naming the disk and the reason.
+[[nodiscard]] int32_t checkPartitionOfTarget(const FormatSystem& system, const DiskFormatRequest& request,
+                                             const FormatTarget& target, const std::string& partitionName,
+                                             std::string* error);
 
 }  // namespace platform::linuxbackend

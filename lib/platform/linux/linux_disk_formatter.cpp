@@ -44,10 +44,10 @@ bool LinuxDiskFormatter::step(const std::string& what, const std::string& tool, 
   return true;
 }
 
-std::string LinuxDiskFormatter::partitionNode(const FormatTarget& target) const {
+std::string LinuxDiskFormatter::partitionName(const FormatTarget& target) {
   const std::string& name = target.blockName;
   const bool digitEnd = !name.empty() && std::isdigit(static_cast<unsigned char>(name.back()));
-  return system_.paths.dev + "/" + name + (digitEnd ? "p1" : "1");
+  return name + (digitEnd ? "p1" : "1");
 }
 
 int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatReport* report) {
@@ -82,7 +82,10 @@ int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatR
       !step("udev settle", system_.tools.udevadm, {"settle", "--timeout=30"}, "", report, &status)) {
     return status;
   }
-  const std::string part = partitionNode(target);
+  // The disk may have left and its name gone to another one meanwhile.
+  status = checkPartitionOfTarget(system_, request, target, partitionName(target), &report->error);
+  if (status != 0) return status;
+  const std::string part = system_.paths.dev + "/" + partitionName(target);
   const std::string& label = request.label;
   bool made = false;
   switch (request.fileSystem) {

@@ -1,6 +1,7 @@
 // Formatting on Linux: safety checks, then wipefs, sfdisk, a partition
-// table re-read, udev settling, mkfs with the label, and a mount (through
-// udisks2 when it runs, else below our own folder).
+// table re-read, udev settling, a check that the new partition lies on the
+// same disk, mkfs with the label, and a mount (through udisks2 when it
+// runs, else below our own folder).
 #pragma once
 
 #include "format_target.h"
@@ -22,7 +23,7 @@ class LinuxDiskFormatter : public DiskFormatter {
   // it cannot start or exits with a status other than 0.
   bool step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
             const std::string& input, DiskFormatReport* report, int32_t* status);
-  std::string partitionNode(const FormatTarget& target) const;
+  static std::string partitionName(const FormatTarget& target);
 
   FormatSystem system_;
   MountLedger* ledger_;

@@ -74,7 +74,8 @@ std::vector<MountedFileSystem> fileSystemsInUse(const LinuxPaths& paths, uint32_
   for (const BlockDevice& device : devices) {
     const std::string node = paths.dev + "/" + device.name;
     for (const MountEntry& mount : mounts) {
-      if (mount.major == device.major && mount.minor == device.minor)
+      // A btrfs mount shows an anonymous device number; its source names the device.
+      if ((mount.major == device.major && mount.minor == device.minor) || mount.source == node)
         found.push_back({node, mount.mountPoint, fileSystemName(mount.fileSystem, "")});
     }
     for (const std::string& swap : swaps) {
