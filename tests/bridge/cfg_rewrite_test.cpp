@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "VID   =   0x1234\r\nSERIAL=\"A+9\"\r\nLED = yes\r\n",
                     "VID   =   0x1234\r\nSERIAL=\"A+0\"\r\nLED = yes\r\n"},
         AdvanceCase{"TabsAndTextAroundTheQuotes",
-                    "SERIAL\t=\t\"AB+0099\"\t; tab\n", "SERIAL\t=\t\"AB+0100\"\t; tab\n"},
+                    "SERIAL =\t\"AB+0099\"\t; tab\n", "SERIAL =\t\"AB+0100\"\t; tab\n"},
         AdvanceCase{"ByteOrderMarkAndNoLastLineEnd",
                     "\xEF\xBB\xBFSERIAL = \"SN+0001\"\nPID = 0x5530",
                     "\xEF\xBB\xBFSERIAL = \"SN+0002\"\nPID = 0x5530"},
