@@ -22,15 +22,19 @@ std::string allKeysCfg() {
     cfg += "; sets " + def.key + "\n" + def.key + " = ";
     if (def.type == PG_COUNTED_BYTES) {
       // A count byte, then as many entries as fit.
-      const uint8_t entries = static_cast<uint8_t>((def.size - 1) / (def.tag == kPgTagU2Phy ? 2 : 3));
+      const uint32_t entry = def.tag == kPgTagU2Phy ? 2 : 3;
+      const uint8_t entries = static_cast<uint8_t>((def.size - 1) / entry);
       cfg += pgHexText(&entries, 1);
-      for (uint32_t i = 0; i < def.size - 1; ++i) cfg += "a5 ";
+      for (uint32_t i = 0; i < entries * entry; ++i) cfg += "a5 ";
     } else if (def.type == PG_FIXED_BYTES) {
       for (uint32_t i = 0; i < def.size; ++i) cfg += "a5 ";
     } else if (def.type == PG_NUMBER) {
-      cfg += "0x12345678";
+      cfg += "-1";  // all ones, whatever the size
+    } else if (def.tag == kPgTagSerial) {
+      // The serial fills its field whole (a longer one is refused).
+      cfg += "\"" + std::string(def.size / 2 - 4, 'S') + "+0x0001\"";
     } else {
-      cfg += "\"" + std::string(def.size, 'S') + "+0x0001\"";
+      cfg += "\"" + std::string(def.size, 'S') + "\"";
     }
     cfg += "\n";
   }

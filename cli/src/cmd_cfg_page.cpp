@@ -83,6 +83,7 @@ int runCfgEncode(CliContext& ctx) {
   }
   if (readResult != 0)
     return ctx.fail(cfgPath + ": cannot read the configuration file (" + firstLine(parserMessage) + ")");
+  if (const std::string problem = book.check_values(cfgPath, false); !problem.empty()) return ctx.fail(problem);
   if (book.readBook().empty())
     return ctx.fail(cfgPath + ": no key with a usable value for the configuration page");
   std::vector<uint8_t> page(protocol::kConfPageSize, 0);
@@ -122,7 +123,8 @@ int runCfgDecode(CliContext& ctx) {
 
 const CommandRegistrar kCfgEncode{{"cfg encode", "FILE [--fw-version M.m.p] [--out PAGE]",
                                    "Builds the 2048-byte configuration page from a .cfg file "
-                                   "(a hex dump, or the raw page to PAGE).",
+                                   "(a hex dump, or the raw page to PAGE). A value the page cannot "
+                                   "carry as written is refused with FILE:LINE: KEY: why.",
                                    CommandNeeds::Nothing, runCfgEncode}};
 const CommandRegistrar kCfgDecode{{"cfg decode", "PAGE [--fw-version M.m.p]",
                                    "Prints the parameters of a configuration page file "

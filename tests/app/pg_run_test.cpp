@@ -5,7 +5,9 @@
 #include <fstream>
 #include <set>
 
+#include "bridge/fw_image_builder.h"
 #include "conf_panel_load.h"
+#include "sim/bridge.h"
 #include "workflow_fixture.h"
 
 namespace {
@@ -56,5 +58,57 @@ TEST_F(PgRunTest, ParallelWorkersGetConsecutiveSerialsAndEachLeavesItsCsv) {
   }
   EXPECT_EQ(serials.size(), 4u);
 }
+
+struct RefusedCfgCase {
+  const char* name;
+  std::string cfg;
+  uint32_t fwMinor;     // the normal image is 1.fwMinor.12; 0: no image chosen
+  std::string problem;  // the failure after "<cfg path>:"
+};
+
+class PgRefusedCfgTest : public PgRunTest, public ::testing::WithParamInterface<RefusedCfgCase> {};
+
+// Each device fails at the page step with the file, line and key; no page
+// reaches a device and the file's serial is not advanced.
+TEST_P(PgRefusedCfgTest, EveryDeviceFailsBeforeAnythingIsWritten) {
+  const RefusedCfgCase& c = GetParam();
+  useBench();
+  QFwUpdateData data = pgOnly(true);
+  {
+    std::ofstream out(data.settings.CfgSel.toStdString(), std::ios::binary | std::ios::trunc);
+    out << c.cfg;
+  }
+  if (c.fwMinor != 0) {
+    FwImageRecipe recipe;
+    recipe.major = 1;
+    recipe.minor = c.fwMinor;
+    recipe.patch = 12;
+    data.settings.FwFlashBinSel = QString::fromStdString(images_.image("normal.bin", recipe, 0x1000));
+  }
+  std::vector<std::vector<uint8_t>> pagesBefore;
+  for (size_t i = 0; i < bench().bridgeCount(); ++i) pagesBefore.push_back(bench().bridge(i).paramWindow());
+  ASSERT_TRUE(runUpdate(selectAll(), data));
+  const QString expected = data.settings.CfgSel + ":" + QString::fromStdString(c.problem);
+  for (size_t i = 0; i < bench().bridgeCount(); ++i) {
+    const DeviceRunResult& r = outcomes_[QString::fromStdString(bench().devicePath(i))];
+    EXPECT_FALSE(r.pass);
+    EXPECT_EQ(status(i), "FAIL");
+    EXPECT_TRUE(r.reason.contains(expected)) << r.reason.toStdString();
+    EXPECT_EQ(bench().bridge(i).paramWindow(), pagesBefore[i]) << "bridge " << i;
+  }
+  EXPECT_EQ(readAll(data.settings.CfgSel).toStdString(), c.cfg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PgRefusedCfgTest,
+    ::testing::Values(
+        RefusedCfgCase{"SerialTooLongForTheFirmware", "VID = 0x1234\nSERIAL = \"KX5530ABCDEFGH+000001\"\n", 27,
+                       "2: SERIAL: the serial number KX5530ABCDEFGH000001 has 20 characters; the device's "
+                       "field holds 15 and a cut serial would repeat on every device"},
+        RefusedCfgCase{"QuotedVid", "VID = \"0x1234\"\nSERIAL = \"SN+0001\"\n", 0,
+                       "1: VID: \"0x1234\" is not a number (decimal, 0x hexadecimal or a yes/no word)"},
+        RefusedCfgCase{"SerialMissing", "VID = 0x1234\nSERI", 0,
+                       " SERIAL: missing; the serial number cannot be advanced"}),
+    [](const ::testing::TestParamInfo<RefusedCfgCase>& info) { return info.param.name; });
 
 }  // namespace

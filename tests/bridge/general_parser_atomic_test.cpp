@@ -2,7 +2,9 @@
 // the parser must not depend on, or change, the process-wide locale.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,42 @@ TEST(ParserAtomicWriteTest, KilledWriterLeavesTheOldOrTheNewFile) {
   }
 }
 
+// Writers killed halfway leave their temporaries beside the file; the next
+// rewrite removes them, but never one a live writer still holds, nor a file
+// that only looks alike.
+TEST(ParserAtomicWriteTest, NextRewriteRemovesTemporariesOfKilledWriters) {
+  ScratchFolder dir;
+  const std::string target = dir.write("target.cfg", bigCfg(0));
+  GeneralParser writer;
+  ASSERT_TRUE(writer.Read_CfgFile(dir.write("a.src", bigCfg(1))));
+  for (int round = 0; round < 8; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) (void)writer.Write_CfgFile(target);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 7));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  dir.write(".target.cfg.tmp-Stale1", "half a file");  // one left for sure
+  // A live writer holds the lock of its temporary while it writes.
+  dir.write(".target.cfg.tmp-LiVe01", "being written");
+  const int live = ::open(dir.file(".target.cfg.tmp-LiVe01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  for (const char* lookalike : {".target.cfg.tmp-abc", ".other.cfg.tmp-abcdef", "target.cfg.tmp-abcdef"})
+    dir.write(lookalike, "not ours to remove");
+
+  GeneralParser parser;
+  ASSERT_TRUE(parser.Read_CfgFile(target));
+  ASSERT_EQ(parser.Write_CfgFile(target), 0);
+  ::close(live);
+  EXPECT_EQ(dir.listing(),
+            ".other.cfg.tmp-abcdef\n.target.cfg.tmp-LiVe01\n.target.cfg.tmp-abc\na.src\ntarget.cfg\n"
+            "target.cfg.tmp-abcdef\n");
+}
+
 // A .cfg that is a symbolic link (to a file several stations share, say)
 // stays a link: the file it names is the one rewritten.
 TEST(ParserAtomicWriteTest, RewriteThroughALinkKeepsTheLink) {
@@ -91,10 +129,16 @@ TEST(ParserLocaleTest, ClassicFormsWhateverTheGlobalLocale) {
     GeneralParser parser;
     EXPECT_TRUE(std::locale() == odd);  // construction leaves the global locale alone
     EXPECT_TRUE(parser.Read_CfgFile(path));
+    int64_t d = 0;
+    EXPECT_TRUE(parser.Extract_KeyValue("D", d));
+    EXPECT_EQ(d, 1234567);
+    EXPECT_TRUE(parser.Set_ParserNode("D", int64_t{7654321}));
+    EXPECT_TRUE(parser.Set_ParserNode("H", int64_t{0xFEDCBA}));
+    EXPECT_TRUE(parser.Set_ParserNode("W", int64_t{0}));
     EXPECT_EQ(parser.Write_CfgFile(path), 0);
   }
   std::locale::global(saved);
-  EXPECT_EQ(dir.read("l.cfg"), "D = 1234567\nH = 0xabcdef\nB = 0a 0b \nW = on\n");
+  EXPECT_EQ(dir.read("l.cfg"), "D = 7654321\nH = 0xfedcba\nB = 0A 0b\nW = off\n");
 }
 
 }  // namespace

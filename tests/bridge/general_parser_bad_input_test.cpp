@@ -91,13 +91,13 @@ TEST(BadInputTest, ASuccessfulReadAllowsWritingAgain) {
 // line can come out longer than any line the parser accepts.
 TEST(BadInputTest, NeverWritesALineItCouldNotReadBack) {
   ScratchFolder dir;
-  std::string bytes = "11 11";
-  while (bytes.size() < 3000) bytes += " 1";
-  const std::string path = dir.write("grow.cfg", "B = " + bytes + "\n");
+  const std::string before = "S = \"short\" ; the rest of the line stays\n";
+  const std::string path = dir.write("grow.cfg", before);
   GeneralParser parser;
   ASSERT_TRUE(parser.Read_CfgFile(path));
+  ASSERT_TRUE(parser.Set_ParserNode("S", std::string(GeneralParser::kMaxLineLength - 10, 'x')));
   EXPECT_EQ(parser.Write_CfgFile(path), -1);
-  EXPECT_EQ(dir.read("grow.cfg"), "B = " + bytes + "\n");
+  EXPECT_EQ(dir.read("grow.cfg"), before);
 }
 
 TEST(ParserWriteTest, FailureLeavesNothingBehind) {

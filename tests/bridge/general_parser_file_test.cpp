@@ -10,18 +10,46 @@ namespace {
 struct FileCase {
   const char* name;
   const char* in;
-  const char* out;  // after reading and writing back
+  const char* nodes;  // what was read: comments above each node, then "key = value"
 };
+
+std::string valueOf(const ParserNode& node) {
+  switch (node.kind) {
+    case NODE_STRING:
+      return '"' + node.text + '"';
+    case NODE_BOOL:
+      return node.text;
+    case NODE_BYTES: {
+      std::string text;
+      for (uint8_t b : node.bytes) text += (text.empty() ? "" : " ") + std::to_string(b);
+      return text;
+    }
+    default:
+      return std::to_string(node.number);
+  }
+}
+
+std::string nodesRead(const GeneralParser& parser) {
+  std::string text;
+  for (const ParserNode& node : parser.nodes()) {
+    for (const std::string& comment : node.comments) text += comment + "\n";
+    text += node.key + " = " + valueOf(node) + "\n";
+  }
+  return text;
+}
 
 class FileShapeTest : public ::testing::TestWithParam<FileCase> {};
 
-TEST_P(FileShapeTest, WritesBackAsExpected) {
+// How lines are read; and a file written back without a changed value is
+// the file as it was, byte for byte.
+TEST_P(FileShapeTest, ReadsTheLinesAndWritesTheFileBackUnchanged) {
   ScratchFolder dir;
   const std::string path = dir.write("f.cfg", GetParam().in);
   GeneralParser parser;
   ASSERT_TRUE(parser.Read_CfgFile(path));
+  EXPECT_EQ(nodesRead(parser), GetParam().nodes);
   ASSERT_EQ(parser.Write_CfgFile(path), 0);
-  EXPECT_EQ(dir.read("f.cfg"), GetParam().out);
+  EXPECT_EQ(dir.read("f.cfg"), GetParam().in);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"DroppedLinesTakeTheirComments", "; c1\nKEY =\n; c2\nNOEQ\n; c3\nA = 1\n",
                  "; c3\nA = 1\n"},
         FileCase{"IndentedSemicolonIsNoComment", "; c\n  ; text\nA = 1\n", "A = 1\n"},
-        FileCase{"IndentedSemicolonKeyStaysAKey", "  ;A = 1\n", " ;A = 1\n"},
+        FileCase{"IndentedSemicolonKeyStaysAKey", "  ;A = 1\n", ";A = 1\n"},
         FileCase{"LeadingEqualsSkipped", "==A = 1\n", "A = 1\n"},
         FileCase{"FurtherEqualsBelongToTheValue", "S = \"a=b\"\n", "S = \"a=b\"\n"},
         FileCase{"SpacesTrimmedTabsKept", "  A   =   7  \nB\t= 8\n", "A = 7\nB\t = 8\n"},
@@ -40,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ValueEndsAtCr", "A = 5\rjunk\n", "A = 5\n"},
         FileCase{"LastLineWithoutNewline", "A = 1\nB = 2", "A = 1\nB = 2\n"},
         FileCase{"DuplicateKeysKept", "A = 1\nA = 2\n", "A = 1\nA = 2\n"},
+        FileCase{"ByteOrderMarkIsNoPartOfTheKey", "\xEF\xBB\xBFVID = 0x12ab\n", "VID = 4779\n"},
         FileCase{"EmptyFile", "", ""}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
@@ -95,7 +124,7 @@ TEST_F(ParserLookupTest, SettersNeverChangeKindsOrAddKeys) {
     EXPECT_EQ(ok, c.accepted) << c.key << (c.asText ? " text" : " number");
   }
   ASSERT_EQ(parser_.Write_CfgFile(path_), 0);
-  EXPECT_EQ(dir_.read("l.cfg"), "S = \"v\"\nB = 01 02 \nH = 0x0\nD = 0\nW = no\nD = 6\n");
+  EXPECT_EQ(dir_.read("l.cfg"), "S = \"v\"\nB = 01 02\nH = 0x0\nD = 0\nW = no\nD = 6\n");
 }
 
 TEST_F(ParserLookupTest, TextWithLineBreakIsRefused) {

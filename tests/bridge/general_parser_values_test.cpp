@@ -15,7 +15,7 @@ struct ValueCase {
   int64_t number;
   std::vector<uint8_t> bytes;
   const char* text;
-  const char* written;  // the value as Write_CfgFile puts it back
+  const char* written;  // the value's normal form, written when a rewrite changes it
 };
 
 class ValueKindTest : public ::testing::TestWithParam<ValueCase> {};
@@ -32,8 +32,17 @@ TEST_P(ValueKindTest, ReadsAndWritesBack) {
   EXPECT_EQ(node.number, c.number);
   EXPECT_EQ(node.bytes, c.bytes);
   EXPECT_EQ(node.text, c.text);
+  // Unchanged, the line is written back as it stood.
   ASSERT_EQ(parser.Write_CfgFile(path), 0);
-  EXPECT_EQ(dir.read("v.cfg"), std::string("X = ") + c.written + "\n");
+  EXPECT_EQ(dir.read("v.cfg"), std::string("X = ") + c.value + "\n");
+  // The normal form reads back to the same value (a word to the same truth).
+  GeneralParser normal;
+  ASSERT_TRUE(normal.Read_CfgFile(dir.write("n.cfg", std::string("X = ") + c.written + "\n")));
+  ASSERT_EQ(normal.nodes().size(), 1u);
+  EXPECT_EQ(normal.nodes()[0].kind, c.kind);
+  EXPECT_EQ(normal.nodes()[0].number, c.number);
+  EXPECT_EQ(normal.nodes()[0].bytes, c.bytes);
+  if (c.kind != NODE_BOOL) EXPECT_EQ(normal.nodes()[0].text, c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -60,24 +60,24 @@ TEST_F(PgBookTest, EncodesEachKindOfValueIntoThePage) {
   const std::string serial40 = serial20 + serial20;
   const EncodeCase cases[] = {
       {"numbers", "VID = 0x12ab\nPID = 0x0001\n", {1, 30, 12}, hexBytes("03 ab 12 04 01 00")},
-      {"a quoted number is no number", "VID = \"0x12ab\"\n", {1, 30, 12}, hexBytes("03 00 00")},
+      {"a quoted number is refused", "VID = \"0x12ab\"\n", {1, 30, 12}, {}},
       {"a yes word", "DISK_HOTPLUG = yes\n", {1, 30, 12}, hexBytes("08 01")},
       {"a negative number", "DISK_HOTPLUG = -1\n", {1, 30, 12}, hexBytes("08 ff")},
       {"fixed bytes padded", "CUSTOMIZED_LED = 01 02\n", {1, 30, 12},
        concat(hexBytes("19 01 02"), repeated(0, 13))},
-      {"a single number is no byte list", "VID = 1\nCUSTOMIZED_LED = 01\n", {1, 30, 12},
-       hexBytes("03 01 00")},
-      {"a word is no byte list", "VID = 1\nU2PHY = yes\n", {1, 30, 12}, hexBytes("03 01 00")},
-      {"an unquoted value is no string", "VID = 1\nSCSI_VENDOR = 123\n", {1, 30, 12},
-       hexBytes("03 01 00")},
+      {"a single number for a byte list is refused", "VID = 1\nCUSTOMIZED_LED = 01\n", {1, 30, 12}, {}},
+      {"a word for a byte list is refused", "VID = 1\nU2PHY = yes\n", {1, 30, 12}, {}},
+      {"an unquoted string is refused", "VID = 1\nSCSI_VENDOR = 123\n", {1, 30, 12}, {}},
       {"manufacturer cut to 15", "MANUFACTURE = \"ABCDEFGHIJKLMNOPQRS\"\n", {1, 30, 12},
        usbString(6, "ABCDEFGHIJKLMNO")},
       {"serial markers dropped", "SERIAL = \"SN+0x00ff\"\n", {1, 30, 12}, usbString(7, "SN00ff")},
-      {"short serial before 1.28.11", "SERIAL = \"" + serial20 + "\"\n", {1, 27, 12},
+      {"short serial before 1.28.11", "SERIAL = \"" + serial20.substr(0, 15) + "\"\n", {1, 27, 12},
        usbString(7, serial20.substr(0, 15))},
-      {"long serial from 1.28.11", "SERIAL = \"" + serial40 + "\"\n", {1, 28, 11},
+      {"a serial cut before 1.28.11 is refused", "SERIAL = \"" + serial20 + "\"\n", {1, 27, 12}, {}},
+      {"long serial from 1.28.11", "SERIAL = \"" + serial40.substr(0, 31) + "\"\n", {1, 28, 11},
        usbString(7, serial40.substr(0, 31))},
-      {"no version rule for major 0", "SERIAL = \"" + serial40 + "\"\n", {0, 0, 0},
+      {"a serial cut from 1.28.11 is refused", "SERIAL = \"" + serial40 + "\"\n", {1, 28, 11}, {}},
+      {"no version rule for major 0", "SERIAL = \"" + serial40.substr(0, 31) + "\"\n", {0, 0, 0},
        usbString(7, serial40.substr(0, 31))},
       {"short product before 1.20", "PRODUCT = \"" + serial20 + "\"\n", {1, 19, 0},
        usbString(5, serial20.substr(0, 15))},
@@ -88,7 +88,8 @@ TEST_F(PgBookTest, EncodesEachKindOfValueIntoThePage) {
   };
   for (const EncodeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(encode(c.cfg, c.version), page(c.records));
+    // No records: the file is refused and no page is built.
+    EXPECT_EQ(encode(c.cfg, c.version), c.records.empty() ? std::vector<uint8_t>() : page(c.records));
   }
 }
 
@@ -109,7 +110,7 @@ TEST_F(PgBookTest, ReportsWhyNoPageWasBuilt) {
   const FailureCase cases[] = {
       {"null buffer", true, false, "VID = 1\n", "PG_p::PGParam_Encode_Buf"},
       {"missing file", false, true, "", "Failed."},
-      {"no usable key", false, false, "; nothing\nOTHER = 5\nSCSI_VENDOR = 7\n", "Read_Book is Empty."},
+      {"no usable key", false, false, "; nothing\nOTHER = 5\nNOTE = \"text\"\n", "Read_Book is Empty."},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,7 +172,7 @@ TEST_F(PgBookTest, AllKeysAtTheirLargestDecodeBackToTheSameRecords) {
       EXPECT_EQ(decoded[i].text, "0x" + std::string(2 * decoded[i].size, 'f'));
     }
   }
-  EXPECT_EQ(decoded[6].text, "SN2024ABCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_EQ(decoded[6].text, "SN2024ABCDEFGHIJKLMNOPQRSTU00ff");
 }
 
 TEST_F(PgBookTest, GettersReadTheBookOfTheLastRead) {
@@ -249,10 +250,10 @@ TEST_F(PgBookTest, DecodingAlwaysAppliesTheVersionRule) {
 }
 
 TEST_F(PgBookTest, EncodingWithoutAVersionIgnoresAnEarlierDecoding) {
-  const std::string serial40(40, 'S');
+  const std::string serial31(31, 'S');  // fits the long serial field only
   const std::vector<uint8_t> empty(1, 0);
   ASSERT_EQ(book.PGParam_Decode_Buf(empty.data(), 1, 1, 10, 0), 0);
-  EXPECT_EQ(encode("SERIAL = \"" + serial40 + "\"\n", {0, 0, 0}), page(usbString(7, serial40.substr(0, 31))));
+  EXPECT_EQ(encode("SERIAL = \"" + serial31 + "\"\n", {0, 0, 0}), page(usbString(7, serial31)));
 }
 
 TEST(PgBookTables, EachBookKeepsItsOwnVersionRule) {

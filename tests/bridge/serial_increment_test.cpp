@@ -42,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"Advances", "; serial\nSERIAL = \"SN+0001\"\nVID = 0x12ab\n",
                  SerialAdvanceFailure::None, 0, "; serial\nSERIAL = \"SN+0002\"\nVID = 0x12ab\n"},
-        FileCase{"NoCounterStillWrites", "SERIAL   =  \"SN0001\"\n", SerialAdvanceFailure::None, 0,
-                 "SERIAL = \"SN0001\"\n"},
+        FileCase{"NoCounterLeavesTheFileAsItWas", "SERIAL   =  \"SN0001\"\n", SerialAdvanceFailure::None, 0,
+                 "SERIAL   =  \"SN0001\"\n"},
         FileCase{"Unquoted", "SERIAL = SN+0001\n", SerialAdvanceFailure::NoStringValue, -3,
                  "SERIAL = SN+0001\n"},
         FileCase{"Missing", "VID = 0x1\n", SerialAdvanceFailure::NoStringValue, -3, "VID = 0x1\n"},

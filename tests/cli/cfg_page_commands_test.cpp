@@ -60,19 +60,45 @@ TEST_F(CliCfgPage, EncodeToAFileThenDecodeShowsTheValues) {
   EXPECT_EQ(lines[8], "SCSI_VENDOR : \"ABC     \"");
 }
 
-TEST_F(CliCfgPage, TheFirmwareVersionDecidesHowMuchOfTheSerialFits) {
-  const QString cfg = write("s.cfg", "SERIAL = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n");
+// Firmware from 1.28.11 on keeps 31 serial characters, older firmware 15:
+// a serial that does not fit whole is refused rather than cut (a cut one
+// would lose its counter and repeat on every device).
+TEST_F(CliCfgPage, TheFirmwareVersionDecidesWhetherTheSerialFits) {
+  const QString cfg = write("s.cfg", "; serial\nSERIAL = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n");
+  const QString page = dir.filePath("page.bin");
+  ASSERT_EQ(runCli({"cfg", "encode", cfg, "--fw-version", "1.30.12", "--out", page}).exitCode, 0);
+  CliRun run = runCli({"cfg", "decode", page, "--fw-version", "1.30.12"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.outLines().value(6), "SERIAL : \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"");
+
+  QFile::remove(page);
+  run = runCli({"cfg", "encode", cfg, "--fw-version", "1.27.12", "--out", page});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errLines(), QStringList{"batchline-cli: " + cfg +
+                                        ":2: SERIAL: the serial number ABCDEFGHIJKLMNOPQRSTUVWXYZ has 26 "
+                                        "characters; the device's field holds 15 and a cut serial would "
+                                        "repeat on every device"});
+  EXPECT_FALSE(QFile::exists(page));
+}
+
+// Values of the wrong kind or out of their key's range: exit 1 with one
+// line naming the file, the line and the key, and no page.
+TEST_F(CliCfgPage, EncodeRefusesValuesThePageCannotCarry) {
   struct Case {
-    const char* version;
-    const char* serial;
+    const char* cfg;
+    const char* problem;
   };
-  for (const Case& c : {Case{"1.27.12", "ABCDEFGHIJKLMNO"}, Case{"1.30.12", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}}) {
-    SCOPED_TRACE(c.version);
-    const QString page = dir.filePath(QString("page-%1.bin").arg(c.version));
-    ASSERT_EQ(runCli({"cfg", "encode", cfg, "--fw-version", c.version, "--out", page}).exitCode, 0);
-    const CliRun run = runCli({"cfg", "decode", page, "--fw-version", c.version});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.outLines().value(6), QString("SERIAL : \"%1\"").arg(c.serial));
+  const Case cases[] = {
+      {"VID = \"0x1234\"\n", ":1: VID: \"0x1234\" is not a number (decimal, 0x hexadecimal or a yes/no word)"},
+      {"PID = 1\nVID = 0x123456789\n", ":2: VID: 0x123456789 does not fit 2 bytes"},
+      {"U2_MAXPWR = 99999\n", ":1: U2_MAXPWR: 99999 does not fit 1 byte"},
+  };
+  for (const Case& c : cases) {
+    const QString cfg = write("bad.cfg", c.cfg);
+    const CliRun run = runCli({"cfg", "encode", cfg});
+    EXPECT_EQ(run.exitCode, 1) << c.cfg;
+    EXPECT_EQ(run.errLines(), QStringList{"batchline-cli: " + cfg + c.problem}) << c.cfg;
+    EXPECT_TRUE(run.out.isEmpty()) << c.cfg;
   }
 }
 

@@ -11,7 +11,7 @@ std::string hexByte(size_t value) {
   return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF], ' '};
 }
 
-// `count` bytes counting up from 1, longer than any fixed size.
+// `count` bytes counting up from 1.
 std::string byteList(size_t count) {
   std::string list;
   for (size_t i = 1; i <= count; ++i) list += hexByte(i);
@@ -42,14 +42,14 @@ std::string allKeysCfgText() {
         value = countedList(def);
         break;
       case PG_FIXED_BYTES:
-        value = byteList(300);
+        value = byteList(def.size);
         break;
       case PG_NUMBER:
         value = "-1";
         break;
       case PG_SCSI_STRING:
       case PG_USB_STRING:
-        value = def.tag == kPgTagSerial ? "\"SN2024ABCDEFGHIJKLMNOPQRSTUVWXYZ+0x00ff\"" : longString(def.key);
+        value = def.tag == kPgTagSerial ? "\"SN2024ABCDEFGHIJKLMNOPQRSTU+0x00ff\"" : longString(def.key);
         break;
     }
     cfg += def.key + " = " + value + "\n";

@@ -31,7 +31,7 @@ void QConfSettings::qconfFile_cfg_changed(QString cfgFile, QString binFlashFile,
   }
   loadedFile_ = QFileInfo(cfgFile).absoluteFilePath();
   loadedFirmware_ = binFlashFile;
-  loadedSerial_ = values_.serial;
+  shown_ = values_;
   barCode_ = serial_barCode;
   showValues();
 }
@@ -52,9 +52,10 @@ void QConfSettings::showValues() {
   bcdDevice_lineEdit->setText(values_.bcd_device);
 }
 
-// Writes the panel's values into the file it loaded them from, set into
-// that file as it is now: a serial number a run advanced since the load is
-// kept unless the operator typed another one.
+// Writes the fields the operator changed into the file they were loaded
+// from, set into that file as it is now: a serial number a run advanced
+// since the load is kept unless the operator typed another one, and a
+// field left alone never rewrites its key.
 void QConfSettings::qconfFile_cfg_saved(QString cfgFile) {
   values_.manufacturer = Manufacture_lineEdit->text();
   values_.product = Product_lineEdit->text();
@@ -86,22 +87,27 @@ void QConfSettings::qconfFile_cfg_saved(QString cfgFile) {
             cfgFile.toStdWString().c_str());
     return;
   }
-  const bool serialTyped = values_.serial != loadedSerial_;
-  if (!serialTyped) values_.serial = current.serial;
+  if (values_.serial == shown_.serial) values_.serial = current.serial;
   PG_p& pg = current.pg;
-  (void)pg.set_param_text(kTagManufacture, values_.manufacturer.toStdString());
-  (void)pg.set_param_text(kTagProduct, values_.product.toStdString());
-  (void)pg.set_param_text(kTagScsiVendor, values_.scsi_vendor.toStdString());
-  (void)pg.set_param_text(kTagScsiProduct, values_.scsi_product.toStdString());
-  if (serialTyped) (void)pg.set_param_text(kTagSerial, values_.serial.toStdString());
-  (void)pg.set_param_number(kTagPid, number(values_.pid, 16));
-  (void)pg.set_param_number(kTagVid, number(values_.vid, 16));
-  if (!values_.disk_ips.isEmpty()) (void)pg.set_param_number(kTagDiskIps, number(values_.disk_ips, 10));
-  if (!values_.bcd_device.isEmpty()) (void)pg.set_param_number(kTagBcdDevice, number(values_.bcd_device, 16));
+  const auto setText = [&pg](int32_t tag, const QString& now, const QString& before) {
+    if (now != before) (void)pg.set_param_text(tag, now.toStdString());
+  };
+  const auto setNumber = [&pg](int32_t tag, const QString& now, const QString& before, int base) {
+    if (now != before && !now.isEmpty()) (void)pg.set_param_number(tag, number(now, base));
+  };
+  setText(kTagManufacture, values_.manufacturer, shown_.manufacturer);
+  setText(kTagProduct, values_.product, shown_.product);
+  setText(kTagScsiVendor, values_.scsi_vendor, shown_.scsi_vendor);
+  setText(kTagScsiProduct, values_.scsi_product, shown_.scsi_product);
+  setText(kTagSerial, values_.serial, current.serial);
+  setNumber(kTagPid, values_.pid, shown_.pid, 16);
+  setNumber(kTagVid, values_.vid, shown_.vid, 16);
+  setNumber(kTagDiskIps, values_.disk_ips, shown_.disk_ips, 10);
+  setNumber(kTagBcdDevice, values_.bcd_device, shown_.bcd_device, 16);
   if (pg.write_cfg(cfgFile.toStdString()) != 0)
     BL_WLOG(LOG_CRITICAL, L"Configuration %ls could not be written.", cfgFile.toStdWString().c_str());
   values_.pg = pg;
-  loadedSerial_ = values_.serial;
+  shown_ = values_;
 }
 
 void QConfSettings::on_clear_serialNum(bool barcodeEnabled) {

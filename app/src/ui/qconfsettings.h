@@ -40,7 +40,11 @@ class QConfSettings : public QWidget {
   bool barCode_ = false;
   QString loadedFile_;
   QString loadedFirmware_;
-  QString loadedSerial_;
+  // The texts the fields had when the file was loaded (or last saved): only
+  // a field the operator changed is written, so that what the panel cannot
+  // show whole (a product name cut to an older firmware's 15 characters, a
+  // serial advanced since) stays in the file as it is.
+  ConfPanelValues shown_;
 
   QGroupBox* PG_groupBox = nullptr;
   QLineEdit* Manufacture_lineEdit = nullptr;

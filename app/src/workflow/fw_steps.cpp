@@ -213,7 +213,14 @@ int32_t QFwUpdateThread::Pg_update() {
   PG pg;
   QString failure;
   int32_t status = 0;
-  if ((s.PGSettings & kPgIncrementSerial) && (status = pg.write_inc_serial_str(cfg, 1)) != 0) {
+  // A value the page cannot carry as written fails the device before the
+  // file's serial is advanced or anything reaches the device.
+  const std::string problem =
+      pg.check_cfg(cfg, version.major, version.minor, version.patch, s.PGSettings & kPgIncrementSerial);
+  if (!problem.empty()) {
+    status = -1;
+    failure = QString::fromStdString(problem);
+  } else if ((s.PGSettings & kPgIncrementSerial) && (status = pg.write_inc_serial_str(cfg, 1)) != 0) {
     failure = QString("[ERROR]Write configure inc serial failed. %1 (%2)").arg(status).arg(s.CfgSel);
   } else {
     std::vector<uint8_t> page(2048, 0);

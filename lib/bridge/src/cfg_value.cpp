@@ -157,3 +157,26 @@ std::string cfgValueText(const ParserNode& node) {
   }
   return {};
 }
+
+bool sameCfgValue(const ParserNode& a, const ParserNode& b) {
+  return a.kind == b.kind && a.bytes == b.bytes && a.number == b.number && a.text == b.text;
+}
+
+std::string rewrittenCfgValue(const std::string& written, const ParserNode& node) {
+  const std::string normal = cfgValueText(node);
+  std::string kept;
+  if (node.kind == NODE_STRING) {
+    const size_t first = written.find('"');
+    const size_t last = written.rfind('"');
+    if (first != std::string::npos && last > first)
+      kept = written.substr(0, first) + normal + written.substr(last + 1);
+  } else {
+    const size_t tokenEnd = written.find(' ');
+    if (tokenEnd != std::string::npos) kept = normal + written.substr(tokenEnd);
+  }
+  if (kept.empty()) return normal;
+  ParserNode reread = readCfgValue(kept);
+  // A word is read as its truth; its spelling may differ.
+  if (node.kind == NODE_BOOL && reread.kind == NODE_BOOL) reread.text = node.text;
+  return sameCfgValue(reread, node) ? kept : normal;
+}

@@ -13,3 +13,13 @@ ParserNode readCfgValue(const std::string& value);
 
 // The text of a node's value as the file holds it.
 std::string cfgValueText(const ParserNode& node);
+
+// Whether two nodes hold the same value (kind and what that kind keeps).
+bool sameCfgValue(const ParserNode& a, const ParserNode& b);
+
+// The value text to write in place of `written` (the value as the file has
+// it) for the node's new value. What stands around the value proper (text
+// outside the quotes of a string, an inline comment after a number) is kept
+// when the line still reads as the new value; otherwise the value is
+// written alone, in its normal form.
+std::string rewrittenCfgValue(const std::string& written, const ParserNode& node);

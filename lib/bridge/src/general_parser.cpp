@@ -25,37 +25,43 @@ void reportError(const std::string& text) {
   consolePrint("GeneralParser Error: " + text + "\n");
 }
 
-std::string trimSpaces(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
-struct KeyAndValue {
+// Offsets within a line: the key is the text before the first "=" (leading
+// "=" skipped), the value the text after it up to the first CR (leading CRs
+// skipped); a line without "=" is all key. Both are trimmed of spaces.
+struct LineParts {
   std::string key;
-  std::string value;
+  size_t valueBegin = 0;
+  size_t valueEnd = 0;
 };
 
-// The key is the text before the first "=" (leading "=" skipped), the value
-// the text after it up to the first CR (leading CRs skipped); a line
-// without "=" is all key.
-KeyAndValue splitLine(const std::string& line) {
-  KeyAndValue kv;
+std::pair<size_t, size_t> trimmedSpan(const std::string& text, size_t begin, size_t end) {
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return {begin, end};
+}
+
+LineParts splitLine(const std::string& line) {
+  LineParts parts;
   const size_t keyStart = line.find_first_not_of('=');
-  if (keyStart == std::string::npos) return kv;
-  const size_t eq = line.find('=', keyStart);
-  if (eq == std::string::npos) {
-    kv.key = trimSpaces(line.substr(keyStart));
-    return kv;
+  if (keyStart == std::string::npos) return parts;
+  size_t eq = line.find('=', keyStart);
+  if (eq == std::string::npos) eq = line.size();
+  const auto key = trimmedSpan(line, keyStart, eq);
+  parts.key = line.substr(key.first, key.second - key.first);
+  if (eq == line.size()) {
+    parts.valueBegin = parts.valueEnd = line.size();
+    return parts;
   }
-  kv.key = trimSpaces(line.substr(keyStart, eq - keyStart));
   size_t valueStart = line.find_first_not_of('\r', eq + 1);
   if (valueStart == std::string::npos) valueStart = line.size();
-  const size_t valueEnd = line.find('\r', valueStart);
-  kv.value = trimSpaces(line.substr(valueStart, valueEnd == std::string::npos ? std::string::npos
-                                                                              : valueEnd - valueStart));
-  return kv;
+  size_t valueEnd = line.find('\r', valueStart);
+  if (valueEnd == std::string::npos) valueEnd = line.size();
+  const auto value = trimmedSpan(line, valueStart, valueEnd);
+  parts.valueBegin = value.first;
+  parts.valueEnd = value.second;
+  return parts;
 }
 
 // Reads at most `limit` + 1 bytes, so that a device or an endless stream
@@ -76,6 +82,8 @@ std::string readAtMost(std::ifstream& in, size_t limit) {
 bool GeneralParser::Read_CfgFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(readMutex());
   nodes_.clear();
+  sources_.clear();
+  source_.clear();
   lastReadFailed_ = true;
 
   std::ifstream in(path, std::ios::in | std::ios::binary);
@@ -100,19 +108,22 @@ bool GeneralParser::Read_CfgFile(const std::string& path) {
     reportError("The cfg file is not a text file (it holds NUL bytes).");
     return false;
   }
-  if (!parseLines(content)) return false;
+  source_ = std::move(content);
+  if (!parseLines(source_)) return false;
   lastReadFailed_ = false;
   return true;
 }
 
 bool GeneralParser::parseLines(const std::string& content) {
   std::vector<std::string> pending;
-  size_t start = 0;
+  // An editor's byte-order mark is no part of the first key.
+  size_t start = content.compare(0, 3, kUtf8ByteOrderMark) == 0 ? 3 : 0;
   int lineNumber = 0;
   while (start < content.size()) {
     size_t end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();
     std::string line = content.substr(start, end - start);
+    const size_t lineBegin = start;
     start = end + 1;
     ++lineNumber;
     // As a text-mode read: the CR of a CR LF pair is not part of the line
@@ -127,17 +138,26 @@ bool GeneralParser::parseLines(const std::string& content) {
       pending.push_back(std::move(line));
       continue;
     }
-    const KeyAndValue kv = splitLine(line);
-    ParserNode node = readCfgValue(kv.value);
-    if (node.kind == NODE_HEX && kv.value.size() > kMaxHexValueLength) {
-      reportError("Line " + std::to_string(lineNumber) + ": the hexadecimal value of " + kv.key +
-                  " is " + std::to_string(kv.value.size()) + " characters long, more than " +
+    const LineParts parts = splitLine(line);
+    const std::string value = line.substr(parts.valueBegin, parts.valueEnd - parts.valueBegin);
+    ParserNode node = readCfgValue(value);
+    if (node.kind == NODE_HEX && value.size() > kMaxHexValueLength) {
+      reportError("Line " + std::to_string(lineNumber) + ": the hexadecimal value of " + parts.key +
+                  " is " + std::to_string(value.size()) + " characters long, more than " +
                   std::to_string(kMaxHexValueLength) + ".");
       return false;
     }
     if (node.kind != NODE_NONE) {
-      node.key = kv.key;
+      node.key = parts.key;
       node.comments = std::move(pending);
+      NodeSource where;
+      where.line = lineNumber;
+      where.lineBegin = lineBegin;
+      where.lineEnd = end;
+      where.valueBegin = lineBegin + parts.valueBegin;
+      where.valueEnd = lineBegin + parts.valueEnd;
+      where.asRead = node;
+      sources_.push_back(std::move(where));
       nodes_.push_back(std::move(node));
     }
     pending.clear();
@@ -145,25 +165,39 @@ bool GeneralParser::parseLines(const std::string& content) {
   return true;
 }
 
+bool GeneralParser::composeFile(std::string* content) const {
+  content->clear();
+  size_t copied = 0;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const NodeSource& where = sources_[i];
+    if (sameCfgValue(nodes_[i], where.asRead)) continue;
+    const std::string written = source_.substr(where.valueBegin, where.valueEnd - where.valueBegin);
+    const std::string value = rewrittenCfgValue(written, nodes_[i]);
+    std::string line = source_.substr(where.lineBegin, where.valueBegin - where.lineBegin) + value +
+                       source_.substr(where.valueEnd, where.lineEnd - where.valueEnd);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxLineLength) return false;  // the file could not be read back
+    content->append(source_, copied, where.valueBegin - copied);
+    content->append(value);
+    copied = where.valueEnd;
+  }
+  content->append(source_, copied, std::string::npos);
+  return true;
+}
+
 int GeneralParser::Write_CfgFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(writeMutex());
   if (lastReadFailed_) return -1;
   std::string content;
-  for (const ParserNode& node : nodes_) {
-    for (const std::string& comment : node.comments) {
-      if (comment.size() > kMaxLineLength) return -1;
-      content += comment;
-      content += '\n';
-    }
-    // A key that begins with ";" stood indented in the file; it keeps a
-    // space so that it is not read back as a comment.
-    const std::string indent = !node.key.empty() && node.key.front() == ';' ? " " : "";
-    const std::string line = indent + node.key + " = " + cfgValueText(node);
-    if (line.size() > kMaxLineLength) return -1;  // the file could not be read back
-    content += line;
-    content += '\n';
-  }
-  return platform::replaceFileAtomically(path, content, nullptr) ? 0 : -1;
+  if (!composeFile(&content)) return -1;
+  if (!platform::replaceFileAtomically(path, content, nullptr)) return -1;
+  // The parser now stands for the file as written, as if read again, so
+  // that a second write rewrites only what changed after this one.
+  source_ = std::move(content);
+  nodes_.clear();
+  sources_.clear();
+  lastReadFailed_ = !parseLines(source_);
+  return 0;
 }
 
 const ParserNode* GeneralParser::find(const std::string& key) const {
@@ -175,6 +209,15 @@ const ParserNode* GeneralParser::find(const std::string& key) const {
 
 ParserNode* GeneralParser::find(const std::string& key) {
   return const_cast<ParserNode*>(static_cast<const GeneralParser*>(this)->find(key));
+}
+
+bool GeneralParser::keySource(const std::string& key, int* line, std::string* valueText) const {
+  const ParserNode* node = find(key);
+  if (!node) return false;
+  const NodeSource& where = sources_[static_cast<size_t>(node - nodes_.data())];
+  if (line) *line = where.line;
+  if (valueText) *valueText = source_.substr(where.valueBegin, where.valueEnd - where.valueBegin);
+  return true;
 }
 
 bool GeneralParser::Extract_KeyValue(const std::string& key, std::string& out) const {

@@ -12,6 +12,12 @@ int PG::PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32_t
   return d->PGParam_Encode_Buf(cfgPath, buffer, size, major, minor, patch);
 }
 
+std::string PG::check_cfg(const std::string& cfgPath, uint32_t major, uint32_t minor, uint32_t patch,
+                          bool serialRequired) {
+  if (d->PGParam_Read(cfgPath, major, minor, patch) != 0) return {};
+  return d->check_values(cfgPath, serialRequired);
+}
+
 int PG::write_inc_serial_str(const std::string& cfgPath, int32_t increment) {
   return d->write_inc_serial_str(cfgPath, increment, kPgTagSerial);
 }

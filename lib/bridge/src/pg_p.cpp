@@ -7,6 +7,7 @@
 #include "bridge/pg_key_table.h"
 #include "bridge/pg_page_decoder.h"
 #include "bridge/pg_record_encoder.h"
+#include "bridge/pg_value_check.h"
 #include "bridge/serial_increment.h"
 #include "protocol/le.h"
 
@@ -74,6 +75,10 @@ int PG_p::PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32
     BL_LOG(LOG_CRITICAL, "PGParam_Read %s Failed.", cfgPath.c_str());
     return -1;
   }
+  if (const std::string problem = check_values(cfgPath, false); !problem.empty()) {
+    BL_LOG(LOG_CRITICAL, "%s", problem.c_str());
+    return -1;
+  }
   if (Read_Book.empty()) {
     BL_LOG(LOG_CRITICAL, "Read_Book is Empty.");
     return -1;
@@ -94,6 +99,10 @@ int PG_p::PGParam_Decode_Buf(const uint8_t* buffer, int32_t length, uint32_t maj
   apply_fw_version(major, minor, patch);
   Decoded_Book = decodePgPage(key_table, buffer, static_cast<size_t>(length));
   return 0;
+}
+
+std::string PG_p::check_values(const std::string& cfgPath, bool serialRequired) const {
+  return pgValueProblem(*this, key_table, cfgPath, serialRequired);
 }
 
 const PGParam* PG_p::findReadRecord(int32_t tag) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "bridge/fw_image_builder.h"
 #include "platform/file_lock.h"
 #include "qconfsettings.h"
 #include "ui_fixture.h"
@@ -57,6 +58,33 @@ TEST_F(QConfSettingsTest, ShowsTheFileAndWritesBackInTheSameKinds) {
   EXPECT_TRUE(written.contains("VID = 0x1a2b")) << written.constData();
   EXPECT_TRUE(written.contains("PID = 0\n")) << written.constData();
   EXPECT_FALSE(written.contains("DISK_IPS_THRES")) << written.constData();
+}
+
+// Firmware before x.20 keeps 15 characters of the product name on the page
+// and the panel shows those; the file keeps what the user wrote, and a save
+// rewrites only the line of the field the operator changed.
+TEST_F(QConfSettingsTest, SaveKeepsWhatThePanelShowsCutAndEveryUntouchedByte) {
+  const QByteArray before =
+      "; station cfg\r\n"
+      "PRODUCT = \"KX5530 NVMe bridge\" ; full name\r\n"
+      "MANUFACTURE = \"Maker\"\r\n"
+      "VID   =   0x1A2B\r\n"
+      "NOTE = keep this line\r\n"
+      "SERIAL = \"SN+0007\"\r\n"
+      "; last line\r\n";
+  const QString cfg = write("a.cfg", before);
+  FwImageRecipe old;
+  old.major = 1;
+  old.minor = 19;
+  const std::vector<uint8_t> image = buildFwImage(old, std::vector<uint8_t>(0x1000, 0x5A));
+  const QString fw = write("old.bin", QByteArray(reinterpret_cast<const char*>(image.data()), int(image.size())));
+  panel_.qconfFile_cfg_changed(cfg, fw, false);
+  EXPECT_EQ(field("Product_lineEdit")->text(), "KX5530 NVMe bri");
+  field("Manufacture_lineEdit")->setText("Other");
+  panel_.qconfFile_cfg_saved(cfg);
+  QByteArray after(before);
+  after.replace("\"Maker\"", "\"Other\"");
+  EXPECT_EQ(read("a.cfg"), after);
 }
 
 TEST_F(QConfSettingsTest, SavesOnlyIntoTheFileItLoaded) {

@@ -1,7 +1,10 @@
 // Reads a configuration file (".cfg": "KEY = value" lines and ";" comment
 // lines) into an ordered list of nodes, lets callers fetch and replace
-// values by key, and writes the list back with the comments where they
-// stood. Lookups and setters use the first node with exactly the key.
+// values by key, and writes the file back. Writing changes only the values
+// that were set to something new: every other byte of the file as it was
+// read (comments, order, spacing, line ends, lines the reader skipped)
+// stays. Lookups and setters use the first node with exactly the key.
+// A UTF-8 byte-order mark in front of the first line is skipped (and kept).
 //
 // Reading and writing are serialised process-wide (one lock each), so many
 // threads may share one file as long as each uses its own parser object.
@@ -31,9 +34,11 @@ class GeneralParser {
   // output after "GeneralParser Error: ". The nodes read before a failure
   // stay, but the parser then refuses to write until a read succeeds.
   [[nodiscard]] bool Read_CfgFile(const std::string& path);
-  // Replaces the file at `path` with the nodes, atomically. 0, or -1 when
-  // the file could not be written (the old file is then untouched), when
-  // the last read failed, or when a line would be too long to read back.
+  // Replaces the file at `path`, atomically, with the file as last read in
+  // which the value of every node set to a new value is rewritten in place.
+  // 0, or -1 when the file could not be written (the old file is then
+  // untouched), when the last read failed, or when a line would be too long
+  // to read back.
   [[nodiscard]] int Write_CfgFile(const std::string& path);
 
   // True only for a NODE_STRING node; `out` is emptied first.
@@ -52,11 +57,31 @@ class GeneralParser {
 
   const std::vector<ParserNode>& nodes() const { return nodes_; }
 
+  // Where the first node with `key` stood in the file last read: its line
+  // number (from 1) and its value text as written (trimmed of spaces).
+  // False when there is no such node.
+  bool keySource(const std::string& key, int* line, std::string* valueText) const;
+
  private:
+  // Where a node stood in `source_`, and its value as read.
+  struct NodeSource {
+    int line = 0;
+    size_t lineBegin = 0;
+    size_t lineEnd = 0;  // before the line's LF
+    size_t valueBegin = 0;
+    size_t valueEnd = 0;
+    ParserNode asRead;
+  };
+
   const ParserNode* find(const std::string& key) const;
   ParserNode* find(const std::string& key);
   bool parseLines(const std::string& content);
+  // The file with every changed value rewritten; false when a rewritten
+  // line would be too long to read back.
+  bool composeFile(std::string* content) const;
 
   std::vector<ParserNode> nodes_;
+  std::vector<NodeSource> sources_;  // one per node
+  std::string source_;               // the file as last read, byte for byte
   bool lastReadFailed_ = false;
 };

@@ -19,6 +19,13 @@ class PG {
   [[nodiscard]] int PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32_t size,
                                        uint32_t major, uint32_t minor, uint32_t patch);
 
+  // Reads the .cfg and checks its values before anything is written
+  // (PG_p::check_values): one line naming the file, line and key, or empty
+  // when the values are usable or the file cannot be read (the steps that
+  // follow report that).
+  std::string check_cfg(const std::string& cfgPath, uint32_t major, uint32_t minor, uint32_t patch,
+                        bool serialRequired);
+
   // Advances the SERIAL counter in the .cfg (PG_p::write_inc_serial_str).
   [[nodiscard]] int write_inc_serial_str(const std::string& cfgPath, int32_t increment);
 

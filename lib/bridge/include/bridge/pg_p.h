@@ -20,7 +20,8 @@ class PG_p : public GeneralParser {
 
   // Builds the page from the .cfg at `cfgPath` into buffer[0, size): zeros,
   // then the records in table order. 0, or -1 (logged) for a null buffer, a
-  // file that cannot be read or a .cfg without any usable key.
+  // file that cannot be read, a value the page cannot carry as written
+  // (check_values) or a .cfg without any usable key.
   [[nodiscard]] int PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32_t size,
                                        uint32_t major, uint32_t minor, uint32_t patch);
 
@@ -34,6 +35,12 @@ class PG_p : public GeneralParser {
   // negative length.
   [[nodiscard]] int PGParam_Decode_Buf(const uint8_t* buffer, int32_t length, uint32_t major,
                                        uint32_t minor, uint32_t patch);
+
+  // The first value of the .cfg last read (PGParam_Read) that the page
+  // cannot carry as written, as one line naming the file, the line and the
+  // key (pg_value_check.h); empty when there is none. `serialRequired`:
+  // a missing SERIAL is a problem too.
+  std::string check_values(const std::string& cfgPath, bool serialRequired) const;
 
   // Getters on the Read_Book.
   // A PG_NUMBER's number, or the first (at most 7) payload bytes of a
