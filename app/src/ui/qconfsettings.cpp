@@ -104,6 +104,10 @@ void QConfSettings::qconfFile_cfg_saved(QString cfgFile) {
   loadedSerial_ = values_.serial;
 }
 
+QString QConfSettings::typedSerial() const { return Serial_lineEdit->text(); }
+
+void QConfSettings::focusSerial() { Serial_lineEdit->setFocus(Qt::OtherFocusReason); }
+
 void QConfSettings::on_clear_serialNum(bool barcodeEnabled) {
   if (!barcodeEnabled) return;
   Serial_lineEdit->clear();
