@@ -127,7 +127,9 @@ TEST_F(WindowRunTest, ParallelRunOverFourBridgesShowsResultsCountsThemWritesCsvs
   const QString cfg = readAll("configure/KX5530.cfg");
   EXPECT_FALSE(cfg.contains("SERIAL = \"KX5530+000001\"")) << cfg.toStdString();
   EXPECT_TRUE(cfg.contains("SERIAL = \"KX5530+00000")) << cfg.toStdString();
-  for (const QString& serial : serials) EXPECT_GE(cfg.section("SERIAL = \"", 1).left(13), serial);
+  // The devices report their serials as their pages carry them (no "+").
+  const QString last = cfg.section("SERIAL = \"", 1).section('"', 0, 0).remove('+');
+  for (const QString& serial : serials) EXPECT_GE(last, serial);
   // The panel was reloaded from the file after the run.
   EXPECT_FALSE(w.Button_isLocked());
 }
