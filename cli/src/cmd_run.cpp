@@ -47,11 +47,11 @@ bool parseSteps(const std::string& text, uint32_t* steps, std::string* error) {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 void printTable(std::ostream& out, const std::vector<DeviceRunResult>& results) {
-  out << "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\n";
+  out << "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\tWARNING\n";
   for (const DeviceRunResult& r : results) {
     out << r.devicePath.toStdString() << "\t" << (r.pass ? "PASS" : "FAIL") << "\t" << r.serial.toStdString()
         << "\t" << r.fwVersion.toStdString() << "\t" << r.step.toStdString() << "\t" << r.reason.toStdString()
-        << "\n";
+        << "\t" << r.warning.toStdString() << "\n";
   }
 }
 
@@ -64,7 +64,8 @@ std::string jsonReport(const std::vector<DeviceRunResult>& results, bool allPass
         .add("serial", r.serial.toStdString())
         .add("firmware", r.fwVersion.toStdString())
         .add("step", r.step.toStdString())
-        .add("reason", r.reason.toStdString());
+        .add("reason", r.reason.toStdString())
+        .add("warning", r.warning.toStdString());
     devices.add(o);
   }
   JsonObject report;
@@ -212,12 +213,17 @@ const CommandRegistrar kRun{
      "\"parallel run\", naming each other, and nothing is written to them. "
      "--golden FILE selects golden binary mode with that golden image. The preload step needs --preload "
      "DIR; it copies the folder's files and subfolders (links, FIFOs and sockets are left out and logged), "
-     "then flushes the volume and unmounts it when this program mounted it (by the format step). --csv writes csv_log/<serial>.csv "
-     "per device in the working directory. --restart-timeout: seconds a restarted bridge may take to "
-     "come back (default 30). While it runs: one live line per device (status, percent, MB/s, time "
+     "then flushes the volume and unmounts it when this program mounted it (by the format step). "
+     "--csv writes one log per device "
+     "in csv_log/ of the working directory: <serial>.csv named after the serial the run wrote onto its "
+     "page (as the page carries it, without the + and 0x markers of the file), else a new "
+     "no-serial_<ic-id or track-id>_<time>.csv that no other log has. --restart-timeout: seconds a "
+     "restarted bridge may take to come back (default 30). While it runs: one live line per device (status, percent, MB/s, time "
      "left) on a terminal, plain progress lines otherwise (on stderr with --json). At the end a "
-     "tab-separated table DEVICE, RESULT (PASS/FAIL), SERIAL, FIRMWARE, STEP, REASON, or with --json "
-     "one object {\"passed\":bool,\"devices\":[{device,result,serial,firmware,step,reason}]}. Exit "
+     "tab-separated table DEVICE, RESULT (PASS/FAIL), SERIAL, FIRMWARE, STEP, REASON, WARNING, or with "
+     "--json one object {\"passed\":bool,\"devices\":[{device,result,serial,firmware,step,reason,warning}]}. "
+     "SERIAL is the serial the device's page carries; WARNING names a CSV log that could not be written "
+     "(the result stays as it is). Exit "
      "status 0 only when every device passed. The first SIGINT (Ctrl-C) or SIGTERM cancels the run: "
      "each device finishes the step it is in, its other steps and the devices not yet started end as "
      "FAIL \"cancelled\", and the table still comes out; a second one ends the process at once. Defaults: --partition GPT, --fs exFAT, --label \"My USB\".",

@@ -1,6 +1,7 @@
 // Runs with the firmware step: restarts, waits for the bridge to come back,
 // golden mode, and the restart faults of the simulated bench.
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <filesystem>
 #include <fstream>
@@ -277,6 +278,50 @@ TEST_F(FwRunTest, EveryStepOnEveryBridgeWithTheCsvLog) {
     // Firmware 2.1.0 takes the short product string.
     EXPECT_EQ(data.panel.product, "KX5530 NVMe bri");
     EXPECT_EQ(serials.size(), 3u);
+    TearDown();
+    outcomes_.clear();
+  }
+}
+
+// Each device leaves a log of its own: one given a serial under that serial
+// (as its page carries it), one given none (its firmware step failed before
+// the page step, or the run has no page step) under a name no other log
+// has. No log replaces another, not even that of the device before it.
+TEST_F(FwRunTest, EveryDeviceLeavesALogOfItsOwn) {
+  struct Case {
+    const char* what;
+    uint32_t steps;
+    bool parallel;
+    int failing;   // the bridge whose firmware step fails; -1 none
+    int noSerial;  // logs of devices given no serial
+  } cases[] = {
+      {"one after another, the second fails before its page", kStepFw | kStepPg, false, 1, 1},
+      {"in parallel, the first fails before its page", kStepFw | kStepPg, true, 0, 1},
+      {"no page step", kStepFw, false, -1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    useBench({benchBridge("a", 41), benchBridge("b", 42), benchBridge("c", 43)});
+    makeImages();
+    if (c.failing >= 0) {
+      sim::FaultSpec fault;
+      fault.kind = sim::FaultSpec::Kind::CorruptRead;
+      fault.command = 0x92;  // memory reads: the flash read-back
+      fault.count = -1;
+      bench().bridge(size_t(c.failing)).addFault(fault);
+    }
+    const QDir logs(QString::fromStdString(dir_.file("csv_log")));
+    QDir(logs).removeRecursively();
+    ASSERT_TRUE(runUpdate(selectAll(), fwRun(c.steps, c.parallel)));
+    EXPECT_EQ(logs.entryList({"*.csv"}, QDir::Files).size(), 3) << logs.entryList().join(' ').toStdString();
+    EXPECT_EQ(logs.entryList({"no-serial_*.csv"}, QDir::Files).size(), c.noSerial);
+    for (size_t i = 0; i < 3; ++i) {
+      const DeviceRunResult r = outcome(i);
+      EXPECT_EQ(r.pass, int(i) != c.failing) << i << ": " << r.reason.toStdString();
+      if (!(r.doneSteps & kStepPg)) continue;
+      const QString log = readAll(logs.filePath(r.serial + ".csv"));
+      EXPECT_TRUE(log.endsWith("," + r.serial + ",0,2.1.0,Pass,Pass\n")) << log.toStdString();
+    }
     TearDown();
     outcomes_.clear();
   }

@@ -44,12 +44,13 @@ TEST_F(PgRunTest, ParallelWorkersGetConsecutiveSerialsAndEachLeavesItsCsv) {
     EXPECT_EQ(progress(i), 1);
     EXPECT_EQ(progress(i, 257), 1);
   }
-  // The file advanced by four; the devices hold 000002 .. 000005, each once.
+  // The file advanced by four; the devices hold 000002 .. 000005, each once,
+  // and each log names the serial as the device's page carries it.
   const QString cfg = readAll(data.settings.CfgSel);
   EXPECT_TRUE(cfg.contains("SERIAL = \"KX5530+000005\"")) << cfg.toStdString();
   const QString date = QDate::currentDate().toString("M/d/yyyy");
   for (int n = 2; n <= 5; ++n) {
-    const QString serial = QString("KX5530+%1").arg(n, 6, 10, QChar('0'));
+    const QString serial = QString("KX5530%1").arg(n, 6, 10, QChar('0'));
     const QString csv = readAll(dir_.path().c_str() + QString("/csv_log/") + serial + ".csv");
     // The device's own firmware version (the bench runs 1.0.0); no image written.
     EXPECT_EQ(csv, "Date,Product,Serial Number,Read Device FW Version,MP Write FW Version,PG Result\n" + date +
@@ -110,5 +111,33 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCfgCase{"SerialMissing", "VID = 0x1234\nSERI", 0,
                        " SERIAL: missing; the serial number cannot be advanced"}),
     [](const ::testing::TestParamInfo<RefusedCfgCase>& info) { return info.param.name; });
+
+// Bar-code mode writes the scanned serial the file holds. Without one (the
+// file's serial is empty) every device fails its page step and nothing is
+// written: no page, no log named after an empty serial.
+TEST_F(PgRunTest, BarcodeModeWithoutAScannedSerialWritesNoPage) {
+  useBench();
+  QFwUpdateData data = pgOnly(false);
+  data.settings.PGSettings = kPgBarcode;
+  QString text = readAll(data.settings.CfgSel);
+  text.replace("SERIAL = \"KX5530+000001\"", "SERIAL = \"\"");
+  {
+    QFile cfg(data.settings.CfgSel);
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(text.toUtf8());
+  }
+  std::vector<std::vector<uint8_t>> before;
+  for (size_t i = 0; i < devices().size(); ++i) before.push_back(bench().bridge(i).paramWindow());
+  ASSERT_TRUE(runUpdate(selectAll(), data));
+  for (size_t i = 0; i < devices().size(); ++i) {
+    const DeviceRunResult& r = outcomes_[QString::fromStdString(bench().devicePath(i))];
+    EXPECT_FALSE(r.pass);
+    EXPECT_EQ(r.step, "configuration page");
+    EXPECT_TRUE(r.reason.contains("No serial number scanned")) << r.reason.toStdString();
+    EXPECT_EQ(bench().bridge(i).paramWindow(), before[i]) << "a page was written on bridge " << i;
+  }
+  EXPECT_FALSE(QFile::exists(dir_.path().c_str() + QString("/csv_log/.csv")));
+  EXPECT_EQ(readAll(data.settings.CfgSel), text);
+}
 
 }  // namespace

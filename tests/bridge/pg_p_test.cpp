@@ -98,6 +98,33 @@ TEST_F(PgBookTest, KeepsTheRecordTextOfASerialAsWritten) {
   EXPECT_EQ(book.get_param_text(kPgTagSerial), "SN+0x00ff");
 }
 
+// The page of an advance is encoded from the file as the advance wrote it:
+// another station advancing the file in between (after the file's lock was
+// let go) does not put its number on this device's page.
+TEST_F(PgBookTest, ThePageOfAnAdvanceCarriesItsOwnSerialWhateverTheFileSaysNext) {
+  const std::string path = cfg("VID = 0x12ab\nSERIAL = \"SN+0x00ff\"\n");
+  PG mine;
+  ASSERT_EQ(mine.write_inc_serial_str(path, 1), 0);
+  PG other;
+  ASSERT_EQ(other.write_inc_serial_str(path, 1), 0);
+  ASSERT_EQ(dir.read("params.cfg"), "VID = 0x12ab\nSERIAL = \"SN+0x0101\"\n");
+  std::vector<uint8_t> encoded(kPage, 0xEE);
+  ASSERT_EQ(mine.encode_advanced_page(path, encoded.data(), kPage, 1, 30, 12), 0);
+  EXPECT_EQ(encoded, page(concat(hexBytes("03 ab 12"), usbString(kPgTagSerial, "SN0100"))));
+  EXPECT_EQ(mine.get_serial_text(), "SN+0x0100");
+}
+
+// The values an advance read are checked as a file read for encoding is:
+// a file changed between the run's check and the advance (another station
+// saving its panel) cannot put a value on the page that the check refuses.
+TEST_F(PgBookTest, ThePageOfAnAdvanceRefusesValuesThePageCannotCarry) {
+  const std::string path = cfg("VID = \"0x12ab\"\nSERIAL = \"SN+0x00ff\"\n");
+  PG mine;
+  ASSERT_EQ(mine.write_inc_serial_str(path, 1), 0);
+  std::vector<uint8_t> encoded(kPage, 0xEE);
+  EXPECT_EQ(mine.encode_advanced_page(path, encoded.data(), kPage, 1, 30, 12), -1);
+}
+
 struct FailureCase {
   const char* what;
   bool nullBuffer;

@@ -9,13 +9,17 @@
 QStringList CliRun::errLines() const { return err.split('\n', Qt::SkipEmptyParts); }
 QStringList CliRun::outLines() const { return out.split('\n', Qt::SkipEmptyParts); }
 
-CliRun runCli(const QStringList& args, int timeoutMs, const QString& workDir) {
-  CliRun run;
+void startCli(QProcess& process, const QStringList& args, const QString& workDir) {
   const QString program =
       QProcessEnvironment::systemEnvironment().value("BATCHLINE_CLI", BATCHLINE_CLI_PATH);
-  QProcess process;
   if (!workDir.isEmpty()) process.setWorkingDirectory(workDir);
   process.start(program, args);
+}
+
+CliRun runCli(const QStringList& args, int timeoutMs, const QString& workDir) {
+  CliRun run;
+  QProcess process;
+  startCli(process, args, workDir);
   if (!process.waitForFinished(timeoutMs)) {
     process.kill();
     process.waitForFinished();

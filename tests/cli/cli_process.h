@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QProcess;
+
 struct CliRun {
   int exitCode = -1;
   QString out;
@@ -17,6 +19,9 @@ struct CliRun {
 // The program is the one the build made (BATCHLINE_CLI in the environment
 // overrides it). `workDir`, when given, is its working directory.
 CliRun runCli(const QStringList& args, int timeoutMs = 60000, const QString& workDir = QString());
+
+// Starts the program in `process` (see runCli) and returns at once.
+void startCli(QProcess& process, const QStringList& args, const QString& workDir = QString());
 
 // Writes `content` to `name` in `dir` and returns its path.
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);

@@ -13,8 +13,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include "cli_process.h"
+#include "page_serial.h"
 #include "sample_cfgs.h"
 
 namespace {
@@ -70,7 +73,7 @@ TEST(CliRun, ParallelPageRunsHandOutEverySerialOnceAndLeaveOneCsvEach) {
   // Two runs of four bridges: eight serials, none twice, and the file holds
   // the last one handed out.
   EXPECT_EQ(serials.size(), 8);
-  for (int n = 2; n <= 9; ++n) EXPECT_TRUE(serials.contains(QString("KX5530BCG+%1").arg(n, 6, 10, QChar('0'))));
+  for (int n = 2; n <= 9; ++n) EXPECT_TRUE(serials.contains(QString("KX5530BCG%1").arg(n, 6, 10, QChar('0'))));
   EXPECT_EQ(serialLine(cfg), "SERIAL = \"KX5530BCG+000009\"");
   EXPECT_EQ(QDir(dir.filePath("csv_log")).entryList({"*.csv"}, QDir::Files).size(), 8);
 }
@@ -422,6 +425,87 @@ TEST(CliRun, ABridgeThatNeverReturnsFailsSayingSoBesideBridgesThatDo) {
   }
   EXPECT_GT(lines, 0);
   EXPECT_EQ(workers, (QSet<QString>{"\\\\.\\PHYSICALDRIVE1", gone, "\\\\.\\PHYSICALDRIVE3"}));
+}
+
+// Stations sharing one configuration file, each a process of its own on a
+// bench of its own, all running the page step at the same moment: the
+// serials on the devices' pages (read from each bench's state) are all
+// different, and each run reports the serials its devices' pages carry.
+TEST(CliRun, StationsRunningAtOnceOnOneCfgNeverPutOneSerialOnTwoPages) {
+  QTemporaryDir dir;
+  const QString cfg = dir.filePath("KX5530B_CG.cfg");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString((testsupport::sampleCfgFolder() / "KX5530B_CG.cfg").string()), cfg));
+  const QString bench =
+      writeFile(dir, "bench.json", QString(R"({"bridges": [%1, %2]})").arg(kxBridge("one"), kxBridge("two")).toUtf8());
+  constexpr int kStations = 8;
+  constexpr int kRounds = 3;
+  constexpr int kBridges = 2;
+  QStringList onPages;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<QProcess>> stations;
+    std::vector<QString> states;
+    for (int i = 0; i < kStations; ++i) {
+      states.push_back(dir.filePath(QString("state-%1-%2").arg(round).arg(i)));
+      stations.push_back(std::make_unique<QProcess>());
+      startCli(*stations.back(), {"--bench", bench, "--sim-state", states.back(), "run", "--steps", "pg", "--cfg", cfg,
+                                  "--increment-serial", "--parallel", "--json"},
+               dir.path());
+    }
+    for (int i = 0; i < kStations; ++i) {
+      QProcess& station = *stations[i];
+      ASSERT_TRUE(station.waitForFinished(120000));
+      CliRun run;
+      run.out = QString::fromUtf8(station.readAllStandardOutput());
+      EXPECT_EQ(station.exitCode(), 0) << run.out.toStdString() << station.readAllStandardError().toStdString();
+      QStringList reported;
+      for (const QJsonValue& device : devicesOf(run)) reported << device["serial"].toString();
+      QStringList carried;
+      for (int b = 1; b <= kBridges; ++b)
+        carried << QString::fromStdString(serialOnPage(pageInState(states[i].toStdString(), b), "KX5530BCG"));
+      reported.sort();
+      carried.sort();
+      EXPECT_EQ(reported, carried) << run.out.toStdString();
+      onPages << carried;
+    }
+  }
+  ASSERT_EQ(onPages.size(), kStations * kRounds * kBridges);
+  EXPECT_FALSE(onPages.contains(QString())) << "a device without a serial on its page";
+  const QSet<QString> distinct(onPages.begin(), onPages.end());
+  EXPECT_EQ(distinct.size(), onPages.size()) << onPages.join(' ').toStdString();
+  EXPECT_EQ(serialLine(cfg), "SERIAL = \"KX5530BCG+000049\"");
+}
+
+// A log that cannot be written (its disk is full) leaves the device's
+// result as it is; the table and the JSON warn, naming the file.
+TEST(CliRun, ACsvLogThatCannotBeWrittenIsAWarningNamingTheFile) {
+  QTemporaryDir dir;
+  const QString cfg = dir.filePath("KX5530B_CG.cfg");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString((testsupport::sampleCfgFolder() / "KX5530B_CG.cfg").string()), cfg));
+  const QString bench = writeFile(dir, "bench.json", QString(R"({"bridges": [%1]})").arg(kxBridge("one")).toUtf8());
+  ASSERT_TRUE(QDir(dir.path()).mkpath("csv_log"));
+  for (const char* name : {"csv_log/KX5530BCG000002.csv", "csv_log/KX5530BCG000003.csv"})
+    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath(name)));
+  const QStringList args = {"--bench", bench, "--sim-state", dir.filePath("state"), "run", "--steps", "pg",
+                            "--cfg",   cfg,   "--increment-serial", "--csv"};
+
+  const CliRun json = runCli(args + QStringList{"--json"}, 120000, dir.path());
+  EXPECT_EQ(json.exitCode, 0) << json.err.toStdString() << json.out.toStdString();
+  const QJsonArray devices = devicesOf(json);
+  ASSERT_EQ(devices.size(), 1) << json.out.toStdString();
+  EXPECT_EQ(devices[0]["result"].toString(), "PASS");
+  EXPECT_EQ(devices[0]["serial"].toString(), "KX5530BCG000002");
+  EXPECT_TRUE(devices[0]["warning"].toString().contains("csv_log/KX5530BCG000002.csv")) << json.out.toStdString();
+
+  const CliRun table = runCli(args, 120000, dir.path());
+  EXPECT_EQ(table.exitCode, 0) << table.err.toStdString() << table.out.toStdString();
+  const QStringList lines = table.outLines();  // the progress lines, then the table
+  ASSERT_GE(lines.size(), 2) << table.out.toStdString();
+  EXPECT_EQ(lines[lines.size() - 2], "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\tWARNING");
+  const QStringList fields = lines.last().split('\t');
+  ASSERT_EQ(fields.size(), 7) << table.out.toStdString();
+  EXPECT_EQ(fields[1], "PASS");
+  EXPECT_EQ(fields[2], "KX5530BCG000003");
+  EXPECT_TRUE(fields[6].contains("csv_log/KX5530BCG000003.csv")) << table.out.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -50,6 +51,12 @@ std::string advanced(const std::string& serial, int step) {
   return serial.substr(0, plus + 1) + next;
 }
 
+// The serial as a device's page carries it: the file's "+" markers removed.
+std::string pageForm(std::string serial) {
+  serial.erase(std::remove(serial.begin(), serial.end(), '+'), serial.end());
+  return serial;
+}
+
 int64_t counterOf(const std::string& serial) {
   const size_t plus = serial.rfind('+');
   return plus == std::string::npos ? -1 : std::stoll(serial.substr(plus + 1));
@@ -84,6 +91,7 @@ void Figures::print(std::ostream& out) const {
       << "truncated or lost cfg files        " << badCfgFiles << "\n"
       << "PASS on a device not as programmed " << passNotProgrammed << "\n"
       << "FAIL without device and step       " << failWithoutReason << "\n"
+      << "CSV logs lost or failed unwarned   " << csvLost << "\n"
       << "seconds                            " << int(seconds) << "\n";
   for (uint64_t seed : badSeeds) out << "replay: scripts/soak.sh --seed " << seed << "\n";
 }
@@ -145,7 +153,7 @@ Expected Campaign::expectedFor(const Scenario& s, const std::string& serialBefor
     out.close();
     std::vector<uint8_t> page(2048, 0);
     if (PG().PGParam_Encode_Buf(scratch.string(), page.data(), 2048, 2, 5, 9) == 0)
-      e.pages[serial] = page;
+      e.pages[pageForm(serial)] = page;
   }
   fs::remove(scratch);
   return e;
@@ -176,6 +184,30 @@ std::string Campaign::cfgProblem(const std::string& highest) const {
     return cfg_.string() + ": SERIAL " + serial + " is behind " + highest + " already handed out";
   return {};
 }
+
+namespace {
+
+// Empty when every device of the report left a log of its own in `folder`
+// or, only on a full disk, warns that its log was not written.
+std::string csvProblem(const fs::path& folder, const std::vector<ReportLine>& lines, bool csvFull) {
+  int logs = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec) && !it->is_symlink(ec) && it->path().extension() == ".csv") ++logs;
+  int warned = 0;
+  for (const ReportLine& line : lines) {
+    if (line.warning.empty()) continue;
+    ++warned;
+    if (!csvFull) return "CSV warning without a full disk: " + line.device + ": " + line.warning;
+    if (line.warning.find("csv_log/") == std::string::npos) return "CSV warning names no file: " + line.warning;
+  }
+  if (logs + warned != int(lines.size()))
+    return folder.string() + ": " + std::to_string(logs) + " logs and " + std::to_string(warned) + " warnings for " +
+           std::to_string(lines.size()) + " devices";
+  return {};
+}
+
+}  // namespace
 
 void Campaign::run(uint64_t seed, Figures* figures) {
   const auto started = std::chrono::steady_clock::now();
@@ -216,10 +248,12 @@ void Campaign::run(uint64_t seed, Figures* figures) {
   const fs::path secondDir = dir / "second";
   if (s.secondStation) {
     fs::create_directories(secondDir / "state");
-    std::ofstream(secondDir / "bench.json") << s.benchJson(false, 2);
+    // Another station's production run on a bench of its own: the same
+    // firmware and page steps from the same file, at the same time.
+    std::ofstream(secondDir / "bench.json") << s.benchJson(false, s.secondBridges);
     second = startCli({"--bench", (secondDir / "bench.json").string(), "--sim-state", (secondDir / "state").string(),
-                       "run", "--steps", "pg", "--fw", image_.string(), "--cfg", cfg_.string(), "--increment-serial",
-                       "--parallel", "--json"},
+                       "run", "--steps", "fw,pg", "--fw", image_.string(), "--cfg", cfg_.string(), "--increment-serial",
+                       "--parallel", "--csv", "--json", "--restart-timeout", "1"},
                       secondDir.string(), "");
   }
   const ChildResult r = waitChild(main, timeout_);
@@ -238,7 +272,7 @@ void Campaign::run(uint64_t seed, Figures* figures) {
 
   // What each device really is, and what the tool said about it.
   std::set<std::string> runSerials;
-  auto judgeStation = [&](const fs::path& runDir, int count, const Expected& e) {
+  auto judgeStation = [&](const fs::path& runDir, int count, const Expected& e, bool csvFull) {
     std::vector<DeviceFinding> found;
     std::set<uint32_t> tracks;
     for (int i = 1; i <= count; ++i) {
@@ -278,16 +312,24 @@ void Campaign::run(uint64_t seed, Figures* figures) {
         problems.push_back("FAIL " + line.device + " without device and step: [" + line.step + "] " + line.reason);
       }
     }
+    // Every device that ran leaves a log of its own, or its line warns
+    // that its log could not be written (only on the full disk).
+    const std::string csv = csvProblem(runDir / "csv_log", lines, csvFull);
+    if (!csv.empty()) {
+      ++figures->csvLost;
+      problems.push_back(csv);
+    }
   };
-  judgeStation(dir, s.bridges, expected);
+  judgeStation(dir, s.bridges, expected, s.csvFull);
   if (s.secondStation) {
-    Expected pagesOnly;  // that station only writes configuration pages
-    pagesOnly.pages = expected.pages;
-    judgeStation(secondDir, 2, pagesOnly);
+    Expected firmwareAndPage;  // that station's steps
+    firmwareAndPage.image = expected.image;
+    firmwareAndPage.pages = expected.pages;
+    judgeStation(secondDir, s.secondBridges, firmwareAndPage, false);
   }
   std::string highest;
   for (int k = 1; k <= kCandidates; ++k)
-    if (runSerials.count(advanced(serialBefore, k))) highest = advanced(serialBefore, k);
+    if (runSerials.count(pageForm(advanced(serialBefore, k)))) highest = advanced(serialBefore, k);
   const std::string cfg = cfgProblem(highest);
   if (!cfg.empty()) {
     ++figures->badCfgFiles;

@@ -29,6 +29,7 @@ struct Figures {
   int badCfgFiles = 0;
   int passNotProgrammed = 0;
   int failWithoutReason = 0;
+  int csvLost = 0;  // a device that ran has no log of its own and no warning
   double seconds = 0;
   std::vector<uint64_t> badSeeds;
 

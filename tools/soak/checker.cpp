@@ -82,7 +82,7 @@ bool readReport(const std::string& text, std::vector<ReportLine>* lines) {
     const QJsonObject o = v.toObject();
     lines->push_back({o["device"].toString().toStdString(), o["result"].toString().toStdString(),
                       o["serial"].toString().toStdString(), o["step"].toString().toStdString(),
-                      o["reason"].toString().toStdString()});
+                      o["reason"].toString().toStdString(), o["warning"].toString().toStdString()});
   }
   return true;
 }

@@ -22,12 +22,13 @@ struct Expected {
   bool format = false;               // the volume emptied
   fs::path preload;                  // non-empty: the volume holds exactly this tree
   std::vector<uint8_t> mbrImage;     // non-empty: the shadow MBR starts with it
-  // Configuration page bytes for each serial this run could hand out.
+  // Configuration page bytes for each serial this run could hand out, by
+  // the serial as the page carries it.
   std::map<std::string, std::vector<uint8_t>> pages;
 };
 
 struct DeviceFinding {
-  std::string serial;  // from the page in the parameter window; empty: none of ours
+  std::string serial;  // from the page in the parameter window, as the page carries it; empty: none of ours
   uint32_t trackId = 0;  // the track identifier register
   bool asProgrammed = false;
   std::string why;     // what is not as programmed
@@ -38,7 +39,7 @@ DeviceFinding judgeDevice(const fs::path& stateDir, int bridgeNumber, const Expe
 
 // Report lines of `batchline-cli run --json`.
 struct ReportLine {
-  std::string device, result, serial, step, reason;
+  std::string device, result, serial, step, reason, warning;
 };
 // False when the text is no report (the run died before printing one).
 bool readReport(const std::string& text, std::vector<ReportLine>* lines);

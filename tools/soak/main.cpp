@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "                   run side by side take ranges of their own; every serial found on a device\n"
     "                   is listed in DIR/serials.txt\n"
     "Exit status 0 when crashes, hangs, duplicate serials, bad cfg files, PASS on a device\n"
-    "not as programmed and FAIL without device and step are all 0.\n";
+    "not as programmed, FAIL without device and step and CSV logs lost or failed without a\n"
+    "warning are all 0.\n";
 
 bool number(const char* text, uint64_t* value) {
   char* end = nullptr;
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   }
   figures.print(std::cout);
   const bool clean = figures.crashes + figures.hangs + figures.duplicateSerials + figures.badCfgFiles +
-                         figures.passNotProgrammed + figures.failWithoutReason == 0;
+                         figures.passNotProgrammed + figures.failWithoutReason + figures.csvLost ==
+                     0;
   return clean ? 0 : 1;
 }

@@ -97,7 +97,7 @@ std::map<std::string, int> Scenario::kindCounts() const {
   for (const BridgeFaults& b : faults)
     for (const std::string& kind : b.kinds) ++counts[kind];
   if (csvFull) ++counts["full disk for the CSV folder"];
-  if (secondStation) ++counts["configuration file rewritten by another station"];
+  if (secondStation) ++counts["second station on the same configuration file"];
   if (cfgLocked) ++counts["configuration file locked by another process"];
   return counts;
 }
@@ -143,7 +143,7 @@ Scenario drawScenario(uint64_t seed) {
   s.mbr = chance(r, 25);
   s.opal = s.mbr || chance(r, 20);
   s.csvFull = chance(r, 8);
-  s.secondStation = chance(r, 8);
+  s.secondStation = chance(r, 20);
   s.cfgLocked = chance(r, 5);
   for (int i = 0; i < s.bridges; ++i) {
     BridgeFaults b;
@@ -155,6 +155,8 @@ Scenario drawScenario(uint64_t seed) {
     }
     s.faults.push_back(b);
   }
+  // Drawn last, so that the draws above stay those of earlier campaigns.
+  s.secondBridges = s.secondStation ? 2 + int(r() % 3) : 0;
   return s;
 }
 

@@ -1,7 +1,8 @@
 // One run of the fault-injection campaign, drawn from its seed: the bench
 // (bridges, each with random faults of the simulator's fault plan), the
 // steps and run mode, and the faults that come from outside the bench (a
-// second station sharing the configuration file, a full log disk).
+// second station's production run sharing the configuration file, a full
+// log disk).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ struct Scenario {
   bool mbr = false;
   bool opal = false;              // the bridges carry Opal drives (needed by mbr)
   bool csvFull = false;           // every CSV file of the run lands on a full disk
-  bool secondStation = false;     // another station hands out serials from the same file
+  bool secondStation = false;     // another station's production run hands out serials from the same file
+  int secondBridges = 0;          // the bridges on that station's own bench
   bool cfgLocked = false;         // another process holds the file's lock for a while
   std::vector<BridgeFaults> faults;
 

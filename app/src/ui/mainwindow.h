@@ -110,6 +110,9 @@ class MainWindow : public QMainWindow {
 
  private:
   bool update_parameter_check();
+  // Bar-code mode with the page step: a scanned serial, and one device
+  // unless the serial advances; else a warning box and false.
+  bool barcodeSerialReady();
   void setupActions();
   void setupToolBar();
   void setupDeviceTable();

@@ -47,6 +47,7 @@ bool MainWindow::update_parameter_check() {
     BL_WLOG(LOG_DEBUG, L"Golden fw: %ls", wide(stored.FwGoldenBinSel).c_str());
   }
   if (ui->actionStep_PG->isChecked()) {
+    if (ui->actionSerial_barcode->isChecked() && !barcodeSerialReady()) return false;
     if (!ui->cfg_comboBox->currentText().isEmpty()) emit cfg_saved(stored.CfgSel);
     BL_WLOG(LOG_DEBUG, L"Configure: %ls", wide(stored.CfgSel).c_str());
   }
@@ -72,6 +73,23 @@ bool MainWindow::update_parameter_check() {
     BL_WLOG(LOG_DEBUG, check.log, wide(check.path).c_str());
   }
   return true;
+}
+
+// In bar-code mode the page step writes the scanned serial into the file
+// and onto the device: without a scanned code that would be an empty
+// serial, and one code for several devices without the increment the
+// same serial on each of them.
+bool MainWindow::barcodeSerialReady() {
+  const char* refusal = nullptr;
+  if (confSettings->typedSerial().trimmed().isEmpty()) {
+    refusal = "No serial number scanned.";
+  } else if (selectedDevices.size() > 1 && !ui->actionSerial_inc->isChecked()) {
+    refusal = "One scanned serial number is for one device: select one device.";
+  }
+  if (!refusal) return true;
+  uiHelper.warningBox(refusal);
+  confSettings->focusSerial();
+  return false;
 }
 
 void MainWindow::Button_setLock(bool lock) {

@@ -110,6 +110,10 @@ void QConfSettings::qconfFile_cfg_saved(QString cfgFile) {
   shown_ = values_;
 }
 
+QString QConfSettings::typedSerial() const { return Serial_lineEdit->text(); }
+
+void QConfSettings::focusSerial() { Serial_lineEdit->setFocus(Qt::OtherFocusReason); }
+
 void QConfSettings::on_clear_serialNum(bool barcodeEnabled) {
   if (!barcodeEnabled) return;
   Serial_lineEdit->clear();

@@ -22,6 +22,9 @@ class QConfSettings : public QWidget {
   const ConfPanelValues& values() const { return values_; }
   // The file of the last successful load (absolute); empty after a failed one.
   const QString& loadedFile() const { return loadedFile_; }
+  // The serial number field as typed or scanned, and giving it the focus.
+  QString typedSerial() const;
+  void focusSerial();
 
   QComboBox* partition_comboBox = nullptr;
   QComboBox* format_comboBox = nullptr;

@@ -11,8 +11,9 @@ struct DeviceRunResult {
   bool pass = false;
   QString step;       // the step that failed; empty for a PASS
   QString reason;     // the failure text, naming the device and file
-  QString serial;     // the serial written (configuration page step) or read afterwards
+  QString serial;     // as the device's page carries it: written by this run, else read afterwards
   QString fwVersion;  // the firmware version read afterwards
+  QString warning;    // what went wrong beside the result (a CSV log not written), naming the file
   uint32_t doneSteps = 0;
   // The listed record that ran. Reports match results to devices by it, not
   // by path: a bridge's path changes as its units come back from a restart,

@@ -12,6 +12,7 @@
 #include "bridge/image_regions.h"
 #include "bridge/log.h"
 #include "bridge/pg.h"
+#include "bridge/pg_page_decoder.h"
 #include "bridge/spti_periph.h"
 #include "bridge/sptiupdate.h"
 #include "bridge/sptiupdate_p.h"
@@ -213,24 +214,34 @@ int32_t QFwUpdateThread::Pg_update() {
   PG pg;
   QString failure;
   int32_t status = 0;
+  const bool increment = s.PGSettings & kPgIncrementSerial;
+  std::vector<uint8_t> page(2048, 0);
   // A value the page cannot carry as written fails the device before the
   // file's serial is advanced or anything reaches the device.
-  const std::string problem =
-      pg.check_cfg(cfg, version.major, version.minor, version.patch, s.PGSettings & kPgIncrementSerial);
+  const std::string problem = pg.check_cfg(cfg, version.major, version.minor, version.patch, increment);
   if (!problem.empty()) {
     status = -1;
     failure = QString::fromStdString(problem);
-  } else if ((s.PGSettings & kPgIncrementSerial) && (status = pg.write_inc_serial_str(cfg, 1)) != 0) {
+  // With the increment the page is encoded from the file as this device's
+  // advance read and wrote it under the file's lock: reading the file again
+  // could give another station's number, and one serial to two devices.
+  } else if (increment && (status = pg.write_inc_serial_str(cfg, 1)) != 0) {
     failure = QString("[ERROR]Write configure inc serial failed. %1 (%2)").arg(status).arg(s.CfgSel);
+  } else if ((status = increment ? pg.encode_advanced_page(cfg, page.data(), 2048, version.major, version.minor, version.patch)
+                                 : pg.PGParam_Encode_Buf(cfg, page.data(), 2048, version.major, version.minor,
+                                                         version.patch)) != 0) {
+    failure = QString("[ERROR]Read pg failed. %1 (%2)").arg(status).arg(s.CfgSel);
   } else {
-    std::vector<uint8_t> page(2048, 0);
-    if ((status = pg.PGParam_Encode_Buf(cfg, page.data(), 2048, version.major, version.minor, version.patch)) != 0) {
-      failure = QString("[ERROR]Read pg failed. %1 (%2)").arg(status).arg(s.CfgSel);
+    fwdata.panel.serial = QString::fromStdString(pg.get_serial_text());
+    const QString serial = QString::fromStdString(pgPageSerial(page.data(), page.size()));
+    if ((s.PGSettings & kPgBarcode) && serial.isEmpty()) {
+      status = -1;
+      failure = QString("[ERROR]No serial number scanned; the page is not written. (%1)").arg(s.CfgSel);
+    } else if ((status = SptiUsb_p().write_conf_page(dev, page.data(), 2048)) != 0) {
+      failure = "[ERROR]Write pg failed.";
     } else {
-      fwdata.panel.serial = QString::fromStdString(pg.get_serial_text());
-      if ((status = SptiUsb_p().write_conf_page(dev, page.data(), 2048)) != 0) {
-        failure = "[ERROR]Write pg failed.";
-      } else if ((s.PGSettings & kPgEfuseUuid) && (status = SptiPeriph().efuse_write_user_uuid(dev)) != 0) {
+      page_serial = serial;
+      if ((s.PGSettings & kPgEfuseUuid) && (status = SptiPeriph().efuse_write_user_uuid(dev)) != 0) {
         failure = QString("[ERROR]Write Efuse(UUID) Failed. %1").arg(status);
       }
     }

@@ -122,8 +122,9 @@ void QFwUpdateThread::run() {
       QModelIndex index;
       current->userData(Dlist::KEY_TREE_INDEX, index);
       emit Flash_Info(index, info);
-      emit Device_result(resultOf(pass, info));
-      if (csv) Write_csv_row();
+      DeviceRunResult result = resultOf(pass, info);
+      if (csv) result.warning = Write_csv_row(result.serial);
+      emit Device_result(result);
     }
   }
 
@@ -153,8 +154,10 @@ DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) cons
   result.reason = pass ? QString() : failed_reason;
   result.doneSteps = fwdata.done_steps;
   result.fwVersion = info.fw_version == "n/a" ? QString() : QString::fromStdString(info.fw_version);
-  if (fwdata.done_steps & kStepPg) {
-    result.serial = fwdata.panel.serial;
+  // What the device's page carries: the serial this run wrote there, else
+  // the one its page held when it was read again.
+  if (!page_serial.isEmpty()) {
+    result.serial = page_serial;
   } else {
     // "SERIAL : \"...\"" among the decoded page's lines.
     for (const std::string& line : info.lines) {
@@ -200,6 +203,7 @@ bool QFwUpdateThread::Update_device_single() {
   failed_step.clear();
   failed_reason.clear();
   step_error.clear();
+  page_serial.clear();
   new_image_unbooted = false;
   device_matcher = sameDevice;
 

@@ -53,7 +53,10 @@ class QFwUpdateThread : public QThread {
   int32_t Write_mbr();
   int32_t Write_preload_files();
   void Prepare_csv_row();
-  void Write_csv_row();
+  // Writes the current device's log with `serial` (what its page carries)
+  // in its serial column. Empty, or a warning naming the file that could
+  // not be written (logged too); the device's result stays as it is.
+  QString Write_csv_row(const QString& serial);
   bool Update_device_single();
   void advanceProgress(int64_t units);
 
@@ -125,6 +128,10 @@ class QFwUpdateThread : public QThread {
   QString failed_step;
   QString failed_reason;
   QString step_error;  // what the failing step found, naming the device and file
+  // The serial this run wrote onto the current device's page, as the page
+  // carries it; empty when it wrote none (no page step yet, or it failed
+  // before the write). Only such a serial names the device's CSV log.
+  QString page_serial;
   // The normal image was written and no switch to it has been made since:
   // the next switch to flash is made even if the bridge says it runs flash
   // already (a misread mode, or the old firmware still running).

@@ -22,4 +22,9 @@ int PG::write_inc_serial_str(const std::string& cfgPath, int32_t increment) {
   return d->write_inc_serial_str(cfgPath, increment, kPgTagSerial);
 }
 
+int PG::encode_advanced_page(const std::string& cfgPath, uint8_t* buffer, uint32_t size, uint32_t major,
+                             uint32_t minor, uint32_t patch) {
+  return d->PGParam_Encode_Nodes(cfgPath, buffer, size, major, minor, patch);
+}
+
 std::string PG::get_serial_text() const { return d->get_param_text(kPgTagSerial); }

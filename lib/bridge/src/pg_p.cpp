@@ -52,6 +52,12 @@ bool PG_p::readRecord(const PGKeyDef& def, PGParam& record) {
 int PG_p::PGParam_Read(const std::string& cfgPath, uint32_t major, uint32_t minor, uint32_t patch) {
   Read_Book.clear();
   if (!Read_CfgFile(cfgPath)) return -1;
+  buildReadBook(major, minor, patch);
+  return 0;
+}
+
+void PG_p::buildReadBook(uint32_t major, uint32_t minor, uint32_t patch) {
+  Read_Book.clear();
   // Start from the full sizes, so that a page decoded earlier with this
   // book cannot shorten the strings of an encoding without a version.
   key_table = pgKeyTable();
@@ -60,7 +66,6 @@ int PG_p::PGParam_Read(const std::string& cfgPath, uint32_t major, uint32_t mino
     PGParam record;
     if (readRecord(def, record)) Read_Book.push_back(std::move(record));
   }
-  return 0;
 }
 
 int PG_p::PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32_t size,
@@ -83,6 +88,30 @@ int PG_p::PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32
     BL_LOG(LOG_CRITICAL, "Read_Book is Empty.");
     return -1;
   }
+  layOutPage(buffer, size);
+  return 0;
+}
+
+int PG_p::PGParam_Encode_Nodes(const std::string& cfgPath, uint8_t* buffer, uint32_t size, uint32_t major,
+                               uint32_t minor, uint32_t patch) {
+  if (!buffer) {
+    BL_LOG(LOG_CRITICAL, "Invalid Buffer.");
+    return -1;
+  }
+  buildReadBook(major, minor, patch);
+  if (const std::string problem = check_values(cfgPath, true); !problem.empty()) {
+    BL_LOG(LOG_CRITICAL, "%s", problem.c_str());
+    return -1;
+  }
+  if (Read_Book.empty()) {
+    BL_LOG(LOG_CRITICAL, "Read_Book is Empty.");
+    return -1;
+  }
+  layOutPage(buffer, size);
+  return 0;
+}
+
+void PG_p::layOutPage(uint8_t* buffer, uint32_t size) const {
   std::memset(buffer, 0, size);
   size_t offset = 0;
   for (const PGParam& record : Read_Book) {
@@ -90,7 +119,6 @@ int PG_p::PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32
     std::memcpy(buffer + offset, record.bytes.data(), n);
     offset += n;
   }
-  return 0;
 }
 
 int PG_p::PGParam_Decode_Buf(const uint8_t* buffer, int32_t length, uint32_t major, uint32_t minor,

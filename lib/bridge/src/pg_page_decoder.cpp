@@ -72,3 +72,9 @@ std::vector<PGParam> decodePgPage(const PGKeyTable& table, const uint8_t* page, 
   }
   return book;
 }
+
+std::string pgPageSerial(const uint8_t* page, size_t length) {
+  for (const PGParam& record : decodePgPage(pgKeyTable(), page, length))
+    if (record.tag == kPgTagSerial) return record.text;
+  return {};
+}

@@ -17,23 +17,27 @@ QString QCSV::csvField(const QString& field) const {
   return "\"" + quoted + "\"";
 }
 
+int QCSV::failed(const QString& path, const QString& why) {
+  lastError_ = why;
+  BL_WLOG(LOG_CRITICAL, L"Open %s failed.", path.toStdWString().c_str());
+  return -1;
+}
+
 int QCSV::write_raw(const QList<QStringList>& rows, const QString& fileName, const QString& folderName) {
+  lastError_.clear();
+  existed_ = false;
   const QString path = QDir(folderName).filePath(fileName);
-  if ((fileName.contains('/') || fileName.contains('\\') || fileName == "." ||
-                                    fileName == "..")) {
-    BL_WLOG(LOG_CRITICAL, L"Open %s failed.", path.toStdWString().c_str());
-    return -1;
+  if ((fileName.contains('/') || fileName.contains('\\') || fileName == "." || fileName == "..")) {
+    return failed(path, "not a plain file name");
   }
-  if (!QDir().mkpath(folderName)) {
-    BL_WLOG(LOG_CRITICAL, L"Open %s failed.", path.toStdWString().c_str());
-    return -1;
-  }
+  if (!QDir().mkpath(folderName)) return failed(path, "the folder cannot be made");
   QFile file(path);
-  const QIODevice::OpenMode mode =
+  QIODevice::OpenMode mode =
       QIODevice::WriteOnly | QIODevice::Text | (overwrite ? QIODevice::Truncate : QIODevice::Append);
+  if (exclusive) mode |= QIODevice::NewOnly;
   if (!file.open(mode)) {
-    BL_WLOG(LOG_CRITICAL, L"Open %s failed.", path.toStdWString().c_str());
-    return -1;
+    existed_ = exclusive && file.exists();
+    return failed(path, file.errorString());
   }
   QTextStream stream(&file);
   for (const QStringList& row : rows) {
@@ -43,9 +47,6 @@ int QCSV::write_raw(const QList<QStringList>& rows, const QString& fileName, con
     if (row.isEmpty()) stream << lineEnd;
   }
   stream.flush();
-  if (stream.status() != QTextStream::Ok || !file.flush()) {
-    BL_WLOG(LOG_CRITICAL, L"Open %s failed.", path.toStdWString().c_str());
-    return -1;
-  }
+  if (stream.status() != QTextStream::Ok || !file.flush()) return failed(path, file.errorString());
   return 0;
 }

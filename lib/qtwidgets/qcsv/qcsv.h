@@ -23,7 +23,22 @@ class QCSV : public QObject {
   // One field as write_raw writes it.
   QString csvField(const QString& field) const;
 
+  // Why the last write_raw failed ("" after a success).
+  const QString& lastError() const { return lastError_; }
+  // True when the last write_raw failed because the file exists and
+  // `exclusive` is set.
+  bool lastFailedAsExisting() const { return existed_; }
+
   bool overwrite = true;
+  // Only a new file is written: an existing one is left as it is and the
+  // write fails.
+  bool exclusive = false;
   QChar separator = QChar(',');
   QChar lineEnd = QChar('\n');
+
+ private:
+  int failed(const QString& path, const QString& why);
+
+  QString lastError_;
+  bool existed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -14,6 +15,10 @@
 #include <filesystem>
 
 #include "mainwindow.h"
+#include "page_serial.h"
+#include "platform/host.h"
+#include "platform/sim_host.h"
+#include "sim/bridge.h"
 #include "qfwupdate.h"
 #include "sample_cfgs.h"
 #include "ui_fixture.h"
@@ -122,7 +127,9 @@ TEST_F(WindowRunTest, ParallelRunOverFourBridgesShowsResultsCountsThemWritesCsvs
   const QString cfg = readAll("configure/KX5530.cfg");
   EXPECT_FALSE(cfg.contains("SERIAL = \"KX5530+000001\"")) << cfg.toStdString();
   EXPECT_TRUE(cfg.contains("SERIAL = \"KX5530+00000")) << cfg.toStdString();
-  for (const QString& serial : serials) EXPECT_GE(cfg.section("SERIAL = \"", 1).left(13), serial);
+  // The devices report their serials as their pages carry them (no "+").
+  const QString last = cfg.section("SERIAL = \"", 1).section('"', 0, 0).remove('+');
+  for (const QString& serial : serials) EXPECT_GE(last, serial);
   // The panel was reloaded from the file after the run.
   EXPECT_FALSE(w.Button_isLocked());
 }
@@ -172,6 +179,65 @@ TEST_F(WindowRunTest, ClosingDuringARunCancelsTheRestAndClosesWhenTheWorkersEnd)
   EXPECT_EQ(started, 1);  // the device at work when the operator said yes
   EXPECT_EQ(statuses(), (QStringList{"FAIL", "FAIL", "FAIL", "FAIL"}));
   EXPECT_EQ(w.statistics().Total, 1u);  // devices never started are not counted
+}
+
+
+// Bar-code mode: a run starts only with a scanned serial, and for one
+// device unless the serial advances; nothing is written before. With one
+// scanned and one device chosen, the serial goes into the file and onto
+// that device's page, and its log is named after it.
+TEST_F(WindowRunTest, BarcodeModeRunsOnlyWithAScannedSerialForOneDevice) {
+  useBridges({bridge("a", 21), bridge("b", 22)});
+  prepareStation();
+  MainWindow& w = start();
+  chooseSteps(false);
+  ui().actionSerial_inc->setChecked(false);
+  ui().actionSerial_barcode->setChecked(true);
+  auto* scanned = w.findChild<QLineEdit*>("Serial_lineEdit");
+  ASSERT_NE(scanned, nullptr);
+  const QString cfgBefore = readAll("configure/KX5530.cfg");
+  const auto choose = [&](int entry) {
+    ui().device_select_comboBox->setCurrentIndex(entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui().cfg_comboBox->currentText() == "KX5530.cfg"; }, 5000));
+  };
+
+  struct Case {
+    const char* scanned;
+    int entry;  // 0 "All Devices", 1 the first bridge
+    const char* refusal;
+  } cases[] = {
+      {"", 0, "No serial number scanned."},
+      {"SCAN-0001", 0, "One scanned serial number is for one device: select one device."},
+      {"", 1, "No serial number scanned."},
+      {"   ", 1, "No serial number scanned."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.scanned + "' on entry " + std::to_string(c.entry));
+    choose(c.entry);
+    scanned->setText(c.scanned);
+    BoxCatcher boxes;
+    ui().actionUpdate->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, 5000));
+    EXPECT_EQ(boxes.texts, QStringList{c.refusal});
+    EXPECT_FALSE(w.runInProgress());
+    EXPECT_EQ(readAll("configure/KX5530.cfg"), cfgBefore);
+  }
+  EXPECT_FALSE(QDir("csv_log").exists());
+
+  choose(1);
+  scanned->setText("SCAN-0001");
+  ui().actionUpdate->trigger();
+  ASSERT_TRUE(w.runInProgress());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.runInProgress(); }, 30000));
+  EXPECT_TRUE(readAll("configure/KX5530.cfg").contains("SERIAL = \"SCAN-0001\""));
+  auto& bench = dynamic_cast<platform::SimHost&>(platform::host());
+  QStringList carried;
+  for (size_t i = 0; i < bench.bridgeCount(); ++i) {
+    const std::vector<uint8_t>& window = bench.bridge(i).paramWindow();
+    carried << QString::fromStdString(serialOnPage({window.begin() + 2048, window.end()}, "SCAN"));
+  }
+  EXPECT_EQ(carried.count("SCAN-0001"), 1) << carried.join(',').toStdString();
+  EXPECT_TRUE(QFile::exists("csv_log/SCAN-0001.csv"));
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ class PG {
   // Advances the SERIAL counter in the .cfg (PG_p::write_inc_serial_str).
   [[nodiscard]] int write_inc_serial_str(const std::string& cfgPath, int32_t increment);
 
+  // Encodes the page from the .cfg as the last write_inc_serial_str read
+  // and wrote it under the file's lock, reading the file no more: the page
+  // carries the serial that advance produced, whatever another station has
+  // written to the file since (PG_p::PGParam_Encode_Nodes).
+  // `cfgPath` names the file in a refusal of the advanced values.
+  [[nodiscard]] int encode_advanced_page(const std::string& cfgPath, uint8_t* buffer, uint32_t size,
+                                         uint32_t major, uint32_t minor, uint32_t patch);
+
   // The SERIAL text of the last encoding ("n/a" without one).
   std::string get_serial_text() const;
 

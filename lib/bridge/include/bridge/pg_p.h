@@ -25,6 +25,17 @@ class PG_p : public GeneralParser {
   [[nodiscard]] int PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32_t size,
                                        uint32_t major, uint32_t minor, uint32_t patch);
 
+  // Builds the page as PGParam_Encode_Buf does, from the .cfg nodes this
+  // book holds now (its last read, with the values set since) without
+  // reading any file: after write_inc_serial_str, the file as that advance
+  // read and wrote it under the file's lock, so the page carries the serial
+  // this advance produced and no later one. 0, or -1 (logged) for a null
+  // buffer, a value the page cannot carry as written (check_values with
+  // SERIAL required: a counter that grew past its field) or no usable key.
+  // `cfgPath` only names the file in that message.
+  [[nodiscard]] int PGParam_Encode_Nodes(const std::string& cfgPath, uint8_t* buffer, uint32_t size,
+                                         uint32_t major, uint32_t minor, uint32_t patch);
+
   // Reads the .cfg and builds the Read_Book. 0, or -1 when the file cannot
   // be read. The version rule applies only for major != 0.
   [[nodiscard]] int PGParam_Read(const std::string& cfgPath, uint32_t major, uint32_t minor,
@@ -64,6 +75,7 @@ class PG_p : public GeneralParser {
   // file could not be read or written; -3 the key has no quoted string;
   // -2 the new string could not be stored; -4 the serial could not be
   // split (an empty segment or a counter beyond 64 bits; file untouched).
+  // On 0 the book holds the file's nodes as this advance wrote them.
   [[nodiscard]] int write_inc_serial_str(const std::string& cfgPath, int32_t increment, int32_t tag);
 
   // Sizes SERIAL and PRODUCT of this book's key table for a firmware version.
@@ -82,5 +94,9 @@ class PG_p : public GeneralParser {
   // The Read_Book record of one key, or false when the .cfg gives it no
   // usable value.
   bool readRecord(const PGKeyDef& def, PGParam& record);
+  // The Read_Book from the nodes held now, sized for the firmware version.
+  void buildReadBook(uint32_t major, uint32_t minor, uint32_t patch);
+  // Zeros buffer[0, size), then the Read_Book's records one after another.
+  void layOutPage(uint8_t* buffer, uint32_t size) const;
   const PGParam* findReadRecord(int32_t tag) const;
 };

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bridge/pg_param.h"
@@ -12,3 +13,7 @@
 // whose bLength is below 2 counts as one). Records before the stop are kept.
 // Never reads outside page[0, length).
 std::vector<PGParam> decodePgPage(const PGKeyTable& table, const uint8_t* page, size_t length);
+
+// The serial number a page gives the device: the characters of its SERIAL
+// record (the low byte of each UTF-16 unit); empty when it has none.
+std::string pgPageSerial(const uint8_t* page, size_t length);
