@@ -11,6 +11,7 @@ struct DeviceRunResult {
   bool pass = false;
   QString step;       // the step that failed; empty for a PASS
   QString reason;     // the failure text, naming the device and file
+  QString file;       // the file or folder the failed step worked with; empty when none
   QString serial;     // the serial written (configuration page step) or read afterwards
   QString fwVersion;  // the firmware version read afterwards
   uint32_t doneSteps = 0;

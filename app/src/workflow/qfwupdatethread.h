@@ -118,6 +118,7 @@ class QFwUpdateThread : public QThread {
   int64_t progress_max = 0;
   QString failed_step;
   QString failed_reason;
+  QString failed_file;
   QString step_error;  // what the failing step found, naming the device and file
   // The normal image was written and no switch to it has been made since:
   // the next switch to flash is made even if the bridge says it runs flash
