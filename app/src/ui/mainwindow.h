@@ -29,6 +29,7 @@ class QComboBox;
 class QConfSettings;
 class QDirFilter;
 class QFwUpdate;
+class RowDetails;
 class QStandardItem;
 class QUilock;
 class TreeStyleDelegate;
@@ -51,6 +52,7 @@ class MainWindow : public QMainWindow {
   dump& dumpView() { return dumpWindow; }
   QUilock* lockWindow() const { return uiLock; }
   bool runInProgress() const { return runInProgress_; }
+  RowDetails* rowDetailsWindow() const { return rowDetails; }
 
  signals:
   void searchDevice_triggered();
@@ -101,8 +103,11 @@ class MainWindow : public QMainWindow {
   void on_actionView_preload_toggled(bool visible);
   // A worker's change of a device table item, applied here in order.
   void apply_table_item(QStandardItem* item, int role, QVariant value);
-  // One device's outcome, shown in the status bar when it failed.
+  // One device's outcome, kept by its row; a failure is also shown in the
+  // status bar.
   void show_device_result(DeviceRunResult result);
+  // The details of the row's last result.
+  void on_treeView_doubleClicked(const QModelIndex& index);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -121,6 +126,7 @@ class MainWindow : public QMainWindow {
   void searchFiles(FileType kind);
   void reloadPanel();
   void fitTable();
+  QStandardItem* rowOf(const void* record) const;
 
   Ui::MainWindow* ui;
   QUiHelper uiHelper;
@@ -139,4 +145,5 @@ class MainWindow : public QMainWindow {
   Dlist::DLIST_SEL selectedDevices;
   bool runInProgress_ = false;
   bool closeWhenRunEnds_ = false;
+  RowDetails* rowDetails = nullptr;
 };

@@ -1,0 +1,34 @@
+// What each device table row keeps of the runs: its last result and why
+// it failed (tool tip, details dialog).
+#include <QDateTime>
+#include <QStatusBar>
+
+#include "mainwindow.h"
+#include "row_details.h"
+#include "row_result.h"
+#include "ui_mainwindow.h"
+
+QStandardItem* MainWindow::rowOf(const void* record) const {
+  if (!diskList || !record) return nullptr;  // the table was rebuilt since
+  for (Dlist::DEVICE_INF& device : *diskList) {
+    if (&device != record) continue;
+    QStandardItem* first = nullptr;
+    return device.userData(Dlist::KEY_TABLE_ITEM + 0, first) ? first : nullptr;
+  }
+  return nullptr;
+}
+
+void MainWindow::show_device_result(DeviceRunResult result) {
+  if (QStandardItem* first = rowOf(result.record))
+    setRowResult(first, rowResultOf(result, first->text(), QDateTime::currentDateTime()));
+  if (result.pass) return;
+  statusBar()->setStyleSheet("color: red");
+  statusBar()->showMessage(QString("%1: FAIL at %2: %3").arg(result.devicePath, result.step, reasonWithoutPath(result)));
+}
+
+void MainWindow::on_treeView_doubleClicked(const QModelIndex& index) {
+  RowResult result;
+  if (!rowResultAt(index, &result)) return;
+  if (!rowDetails) rowDetails = new RowDetails(this);
+  rowDetails->showResult(result);
+}
