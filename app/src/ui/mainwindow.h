@@ -126,6 +126,8 @@ class MainWindow : public QMainWindow {
   void searchFiles(FileType kind);
   void reloadPanel();
   void fitTable();
+  // A run over `devices` starts: their rows are cleared, the others dimmed.
+  void markRowsForRun(const Dlist::DLIST_SEL& devices);
   QStandardItem* rowOf(const void* record) const;
 
   Ui::MainWindow* ui;

@@ -6,6 +6,8 @@
 namespace {
 
 constexpr int kColumns = 4;
+constexpr int kProgressColumn = 1;
+constexpr int kStatusColumn = 2;
 
 QStandardItem* cell(QStandardItem* first, int column) {
   if (column == 0) return first;
@@ -51,6 +53,19 @@ void setRowResult(QStandardItem* first, const RowResult& result) {
   first->setData(QVariant::fromValue(result), kRowResultRole);
   setOnRow(first, Qt::ToolTipRole, rowToolTip(result));
 }
+
+void clearRowForRun(QStandardItem* first) {
+  first->setData(QVariant(), kRowResultRole);
+  setOnRow(first, Qt::ToolTipRole, QVariant());
+  setOnRow(first, kRowDimmedRole, QVariant());
+  if (QStandardItem* status = cell(first, kStatusColumn)) status->setText(QString());
+  if (QStandardItem* progress = cell(first, kProgressColumn)) {
+    progress->setData(0, Qt::UserRole);
+    progress->setData(QVariant(), Qt::UserRole + 1);
+  }
+}
+
+void dimRow(QStandardItem* first) { setOnRow(first, kRowDimmedRole, true); }
 
 bool rowResultAt(const QModelIndex& index, RowResult* result) {
   const QVariant data = index.sibling(index.row(), 0).data(kRowResultRole);

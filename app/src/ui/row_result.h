@@ -1,6 +1,7 @@
 // What a device table row keeps of the last run that included it: the
 // outcome and, for a FAIL, the step, the reason and the file, with the
-// time. The row shows it as its tool tip and in its details dialog.
+// time. The row shows it as its tool tip and in its details dialog; a row
+// that a run left out is dimmed, so an old result is not read as current.
 #pragma once
 
 #include <QDateTime>
@@ -23,8 +24,9 @@ struct RowResult {
 };
 Q_DECLARE_METATYPE(RowResult)
 
-// Item data role of a row's first item (beside the progress roles).
+// Item data roles of the four items of a row (beside the progress roles).
 constexpr int kRowResultRole = Qt::UserRole + 200;
+constexpr int kRowDimmedRole = Qt::UserRole + 201;
 
 // The failure text without a leading "<device path>: ".
 QString reasonWithoutPath(const DeviceRunResult& result);
@@ -36,6 +38,10 @@ QString rowToolTip(const RowResult& result);
 
 // `first` is the row's item of column 0.
 void setRowResult(QStandardItem* first, const RowResult& result);
+// A run includes the row: its status, progress, result and dimming go.
+void clearRowForRun(QStandardItem* first);
+// A run leaves the row out: it keeps its old result, dimmed.
+void dimRow(QStandardItem* first);
 
 // The result kept by the row of `index` (any column); false when none.
 bool rowResultAt(const QModelIndex& index, RowResult* result);

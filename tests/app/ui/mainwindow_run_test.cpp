@@ -85,6 +85,13 @@ class WindowRunTest : public WindowTest {
   QString toolTip(int row, int column) {
     return ui().treeView->model()->index(row, column).data(Qt::ToolTipRole).toString();
   }
+  bool dimmed(int row) { return ui().treeView->model()->index(row, 0).data(kRowDimmedRole).toBool(); }
+  // The colour drawn inside the status badge of `row`, left of its text.
+  QColor badgeColour(int row) {
+    const QRect cell = ui().treeView->visualRect(ui().treeView->model()->index(row, 2));
+    const QImage shot = ui().treeView->viewport()->grab().toImage();
+    return shot.pixelColor(cell.left() + 6, cell.center().y());
+  }
   void runOver(int selectorEntry) {
     ui().device_select_comboBox->setCurrentIndex(selectorEntry);
     ui().actionUpdate->trigger();
@@ -176,6 +183,38 @@ TEST_F(WindowRunTest, AFailedRowKeepsItsStepReasonFileAndTime) {
   EXPECT_EQ(detail("rowDetails_file_label"), "configure/KX5530.cfg");
   const QDateTime shown = QDateTime::fromString(detail("rowDetails_time_label"), "yyyy-MM-dd HH:mm:ss");
   EXPECT_TRUE(shown >= before && shown <= after) << detail("rowDetails_time_label").toStdString();
+}
+
+// Old results are never read as current: a run clears the rows it
+// includes as it starts and dims, but keeps, the rows it leaves out.
+TEST_F(WindowRunTest, ARunClearsItsRowsAndDimsTheOthers) {
+  useBridges({bridge("a", 51), bridge("b", 52), brokenWrites("c", 53)});
+  prepareStation();
+  start();
+  chooseSteps(true);
+  ASSERT_EQ(ui().device_select_comboBox->itemText(0), "All Devices");
+  runOver(0);
+  waitForTheRunsEnd();
+  ASSERT_EQ(statuses(), (QStringList{"PASS", "PASS", "FAIL"}));
+
+  runOver(3);  // the third bridge alone
+  EXPECT_EQ(statuses(), (QStringList{"PASS", "PASS", ""}));
+  EXPECT_EQ(ui().treeView->model()->index(2, 1).data(Qt::UserRole).toInt(), 0);
+  EXPECT_EQ(toolTip(2, 2), "");
+  EXPECT_EQ((std::vector<bool>{dimmed(0), dimmed(1), dimmed(2)}), (std::vector<bool>{true, true, false}));
+  waitForTheRunsEnd();
+  EXPECT_EQ(statuses(), (QStringList{"PASS", "PASS", "FAIL"}));
+  EXPECT_TRUE(toolTip(0, 2).startsWith("PASS")) << "a row left out keeps its result";
+  EXPECT_TRUE(toolTip(2, 2).startsWith("FAIL at ")) << toolTip(2, 2).toStdString();
+  // Drawn faint: the left-out PASS badge is not the full green, the FAIL is full red.
+  EXPECT_NE(badgeColour(0), QColor("#06B025"));
+  EXPECT_EQ(badgeColour(2), QColor("red"));
+
+  runOver(0);
+  EXPECT_EQ(statuses(), (QStringList{"", "", ""}));
+  EXPECT_EQ((std::vector<bool>{dimmed(0), dimmed(1), dimmed(2)}), (std::vector<bool>{false, false, false}));
+  waitForTheRunsEnd();
+  EXPECT_EQ(badgeColour(0), QColor("#06B025"));
 }
 
 // Closing during a run and answering yes: the device at work finishes its
