@@ -29,6 +29,7 @@ class QComboBox;
 class QConfSettings;
 class QDirFilter;
 class QFwUpdate;
+class QLabel;
 class RowDetails;
 class QStandardItem;
 class QUilock;
@@ -129,6 +130,7 @@ class MainWindow : public QMainWindow {
   // A run over `devices` starts: their rows are cleared, the others dimmed.
   void markRowsForRun(const Dlist::DLIST_SEL& devices);
   QStandardItem* rowOf(const void* record) const;
+  void showLockState(bool lock);
 
   Ui::MainWindow* ui;
   QUiHelper uiHelper;
@@ -148,4 +150,5 @@ class MainWindow : public QMainWindow {
   bool runInProgress_ = false;
   bool closeWhenRunEnds_ = false;
   RowDetails* rowDetails = nullptr;
+  QLabel* lockLabel = nullptr;
 };
