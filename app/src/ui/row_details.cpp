@@ -31,7 +31,8 @@ QLabel* RowDetails::addLine(const QString& caption, const char* name) {
   value->setTextFormat(Qt::PlainText);  // file names and reasons are shown as they are
   value->setWordWrap(true);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // the window's labels are right-aligned
+  // The window's style sheet right-aligns every label; values read from the left.
+  value->setStyleSheet("qproperty-alignment: 'AlignVCenter | AlignLeft';");
   auto* form = static_cast<QFormLayout*>(layout()->itemAt(0)->layout());
   form->addRow(caption, value);
   return value;
