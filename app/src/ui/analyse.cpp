@@ -1,6 +1,8 @@
 #include "analyse.h"
 
 #include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidgetItem>
 
 #include "bridge/log.h"
@@ -91,3 +93,17 @@ void analyse::update_MPtable_result(bool bPass) {
 }
 
 void analyse::on_statistic_reset_pushButton_clicked() { display(true); }
+
+void analyse::setResetLocked(bool locked) { reset_->setEnabled(!locked); }
+
+void analyse::askReset() {
+  if (!reset_->isEnabled()) return;
+  QMessageBox box(QMessageBox::Question, "MP Statistic",
+                  QString("\nReset the production statistics?\nTotal %1, Pass %2 and Fail %3 go back to 0.")
+                      .arg(Total)
+                      .arg(Pass)
+                      .arg(Fail),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() == QMessageBox::Yes) on_statistic_reset_pushButton_clicked();
+}

@@ -17,6 +17,8 @@ class analyse : public QWidget {
 
   bool statisticsOn() const;
   void switchOff();
+  // While the window is locked the Reset button cannot be used.
+  void setResetLocked(bool locked);
 
   uint32_t Total = 0;
   uint32_t Pass = 0;
@@ -25,7 +27,10 @@ class analyse : public QWidget {
 
  public slots:
   void update_MPtable_result(bool bPass);
+  // Resets without asking (switching statistics on, the window's own use).
   void on_statistic_reset_pushButton_clicked();
+  // What the Reset button does: asks the operator first.
+  void askReset();
 
  private:
   void buildForm();
@@ -35,5 +40,6 @@ class analyse : public QWidget {
 
   QString fileName_;
   QTableWidget* table_ = nullptr;
+  class QPushButton* reset_ = nullptr;
   QTableWidgetItem* cells_[4] = {};
 };

@@ -23,10 +23,10 @@ void analyse::buildForm() {
   label->setObjectName("label");
   label->setMinimumWidth(80);
   label->setMaximumHeight(20);
-  auto* reset = new QPushButton("Reset", this);
-  reset->setObjectName("statistic_reset_pushButton");
+  reset_ = new QPushButton("Reset", this);
+  reset_->setObjectName("statistic_reset_pushButton");
   left->addWidget(label);
-  left->addWidget(reset);
+  left->addWidget(reset_);
   grid->addLayout(left, 0, 1);
 
   table_ = new QTableWidget(1, 4, this);
@@ -53,5 +53,6 @@ void analyse::buildForm() {
   cells_[3]->setBackground(QColor(240, 240, 240));
   grid->addWidget(table_, 0, 2);
   grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 4);
-  QMetaObject::connectSlotsByName(this);
+  // Not connected by name: the button asks before the counts are lost.
+  connect(reset_, &QPushButton::clicked, this, &analyse::askReset);
 }

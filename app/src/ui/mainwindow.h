@@ -29,6 +29,8 @@ class QComboBox;
 class QConfSettings;
 class QDirFilter;
 class QFwUpdate;
+class QLabel;
+class RowDetails;
 class QStandardItem;
 class QUilock;
 class TreeStyleDelegate;
@@ -51,6 +53,7 @@ class MainWindow : public QMainWindow {
   dump& dumpView() { return dumpWindow; }
   QUilock* lockWindow() const { return uiLock; }
   bool runInProgress() const { return runInProgress_; }
+  RowDetails* rowDetailsWindow() const { return rowDetails; }
 
  signals:
   void searchDevice_triggered();
@@ -101,8 +104,11 @@ class MainWindow : public QMainWindow {
   void on_actionView_preload_toggled(bool visible);
   // A worker's change of a device table item, applied here in order.
   void apply_table_item(QStandardItem* item, int role, QVariant value);
-  // One device's outcome, shown in the status bar when it failed.
+  // One device's outcome, kept by its row; a failure is also shown in the
+  // status bar.
   void show_device_result(DeviceRunResult result);
+  // The details of the row's last result.
+  void on_treeView_doubleClicked(const QModelIndex& index);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -124,6 +130,10 @@ class MainWindow : public QMainWindow {
   void searchFiles(FileType kind);
   void reloadPanel();
   void fitTable();
+  // A run over `devices` starts: their rows are cleared, the others dimmed.
+  void markRowsForRun(const Dlist::DLIST_SEL& devices);
+  QStandardItem* rowOf(const void* record) const;
+  void showLockState(bool lock);
 
   Ui::MainWindow* ui;
   QUiHelper uiHelper;
@@ -142,4 +152,6 @@ class MainWindow : public QMainWindow {
   Dlist::DLIST_SEL selectedDevices;
   bool runInProgress_ = false;
   bool closeWhenRunEnds_ = false;
+  RowDetails* rowDetails = nullptr;
+  QLabel* lockLabel = nullptr;
 };

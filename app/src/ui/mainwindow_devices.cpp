@@ -149,14 +149,6 @@ void MainWindow::apply_table_item(QStandardItem* item, int role, QVariant value)
   item->setData(value, role);
 }
 
-void MainWindow::show_device_result(DeviceRunResult result) {
-  if (result.pass) return;
-  statusBar()->setStyleSheet("color: red");
-  QString reason = result.reason;
-  if (reason.startsWith(result.devicePath + ": ")) reason.remove(0, result.devicePath.size() + 2);
-  statusBar()->showMessage(QString("%1: FAIL at %2: %3").arg(result.devicePath, result.step, reason));
-}
-
 void MainWindow::fitTable() {
   ui->treeView->expandAll();
   for (int column = 0; column < 3; ++column) ui->treeView->resizeColumnToContents(column);

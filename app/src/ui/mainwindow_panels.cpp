@@ -2,9 +2,12 @@
 // information, and the UI lock.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QStatusBar>
 
 #include "dump_report.h"
 #include "lock_apply.h"
+#include "lock_indicator.h"
 #include "mainwindow.h"
 #include "qtbridge/qquiry_device.h"
 #include "qdirfilter.h"
@@ -67,6 +70,16 @@ void MainWindow::on_actionDevice_Inf_triggered() {
 void MainWindow::UI_lock(bool lock) {
   applyUiLock(ui->main1Widget, ui->menuBar, ui->actionUI_Lock, lock, uiLock->serialOption());
   ui->device_search_toolButton->setEnabled(ui->actionUpdate->isEnabled());
+  showLockState(lock);
+}
+
+// Otherwise nothing in the window says it is locked (the lock's menu is
+// hidden), and the statistics could be reset.
+void MainWindow::showLockState(bool lock) {
+  setWindowTitle(titleWithLockMarker(windowTitle(), lock));
+  if (!lockLabel) lockLabel = makeLockIndicator(statusBar());
+  lockLabel->setVisible(lock);
+  statisticsPanel.setResetLocked(lock);
 }
 
 void MainWindow::on_actionUI_Lock_triggered(bool locked) {

@@ -27,6 +27,7 @@ void MainWindow::on_actionUpdate_triggered() {
   fwdata.panel = confSettings->values();
   runInProgress_ = true;
   Button_setLock(true);
+  markRowsForRun(selectedDevices);
   emit start_update(selectedDevices, fwdata);
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyleOptionProgressBar>
 
+#include "row_result.h"
 #include "status_style.h"
 
 namespace {
@@ -28,6 +29,8 @@ QSize TreeStyleDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 void TreeStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
   painter->save();
+  // A row the last run left out: its old result stays readable but faint.
+  if (index.data(kRowDimmedRole).toBool()) painter->setOpacity(0.35);
   QStyleOptionViewItem item(option);
   initStyleOption(&item, index);
   if (index.column() == 1 && index.data(Qt::UserRole).isValid()) {

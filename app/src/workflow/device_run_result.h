@@ -11,6 +11,7 @@ struct DeviceRunResult {
   bool pass = false;
   QString step;       // the step that failed; empty for a PASS
   QString reason;     // the failure text, naming the device and file
+  QString file;       // the file or folder the failed step worked with; empty when none
   QString serial;     // as the device's page carries it: written by this run, else read afterwards
   QString fwVersion;  // the firmware version read afterwards
   QString warning;    // what went wrong beside the result (a CSV log not written), naming the file

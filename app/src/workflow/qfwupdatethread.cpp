@@ -152,6 +152,7 @@ DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) cons
   result.pass = pass;
   result.step = pass ? QString() : failed_step;
   result.reason = pass ? QString() : failed_reason;
+  result.file = pass ? QString() : failed_file;
   result.doneSteps = fwdata.done_steps;
   result.fwVersion = info.fw_version == "n/a" ? QString() : QString::fromStdString(info.fw_version);
   // What the device's page carries: the serial this run wrote there, else
@@ -170,6 +171,7 @@ DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) cons
 
 bool QFwUpdateThread::fail(const QString& step, const QString& message, const QString& file) {
   failed_step = step;
+  failed_file = file;
   failed_reason = step_error.isEmpty() ? message : message + " " + step_error;
   if (!file.isEmpty() && !failed_reason.contains(file)) failed_reason += " (file: " + file + ")";
   // The log line names the device and the step, as the operator needs them.
@@ -202,6 +204,7 @@ bool QFwUpdateThread::Update_device_single() {
   fwdata.done_steps = 0;
   failed_step.clear();
   failed_reason.clear();
+  failed_file.clear();
   step_error.clear();
   page_serial.clear();
   new_image_unbooted = false;

@@ -127,6 +127,7 @@ class QFwUpdateThread : public QThread {
   int64_t progress_max = 0;
   QString failed_step;
   QString failed_reason;
+  QString failed_file;
   QString step_error;  // what the failing step found, naming the device and file
   // The serial this run wrote onto the current device's page, as the page
   // carries it; empty when it wrote none (no page step yet, or it failed

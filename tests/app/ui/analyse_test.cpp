@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -49,6 +50,29 @@ TEST_F(AnalyseTest, CountsSurviveARestartAndResetClears) {
   EXPECT_EQ(cells(again), (QStringList{"0", "0", "0", "N\\A"}));
   analyse third;
   EXPECT_EQ(third.Total, 0u);
+}
+
+// The button asks first: counts are lost only on yes.
+TEST_F(AnalyseTest, ResetButtonAsksBeforeTheCountsAreLost) {
+  const struct {
+    QMessageBox::StandardButton answer;
+    QStringList cells;
+  } cases[] = {
+      {QMessageBox::No, {"3", "2", "1", "66.67%"}},
+      {QMessageBox::Yes, {"0", "0", "0", "N\\A"}},
+  };
+  for (const auto& c : cases) {
+    analyse panel;
+    panel.on_statistic_reset_pushButton_clicked();
+    for (bool pass : {true, true, false}) panel.update_MPtable_result(pass);
+    BoxCatcher boxes(c.answer);
+    panel.findChild<QPushButton*>("statistic_reset_pushButton")->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("Reset the production statistics?")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("Total 3, Pass 2 and Fail 1")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(cells(panel), c.cells);
+    EXPECT_EQ(analyse().Total, c.cells[0].toUInt());  // what the file holds
+  }
 }
 
 TEST_F(AnalyseTest, SwitchingOffDeletesTheFile) {

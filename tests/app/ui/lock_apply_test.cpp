@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "lock_apply.h"
+#include "lock_indicator.h"
 
 namespace {
 
@@ -64,6 +65,25 @@ TEST(LockApplyTest, LocksFileRowsAndMenusButNotTheDeviceRowOrLockActions) {
   EXPECT_TRUE(save.isEnabled());  // unlocking enables every menu action
   EXPECT_EQ(lockAction.text(), "UI Lock");
   EXPECT_FALSE(lockAction.isChecked());
+}
+
+// The lock marker is added once and removed wherever it stands, so that
+// the title's other parts (set by others, at any time) are kept.
+TEST(LockApplyTest, TitleMarkerKeepsTheRestOfTheTitle) {
+  const struct {
+    const char* title;
+    bool locked;
+    const char* expected;
+  } cases[] = {
+      {"Batchline", true, "Batchline [UI locked]"},
+      {"Batchline [UI locked]", true, "Batchline [UI locked]"},
+      {"Batchline [UI locked]", false, "Batchline"},
+      {"Batchline [UI locked] - line 3", false, "Batchline - line 3"},
+      {"Batchline [UI locked] - line 3", true, "Batchline - line 3 [UI locked]"},
+      {"Batchline", false, "Batchline"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(titleWithLockMarker(c.title, c.locked), c.expected) << c.title << " " << c.locked;
 }
 
 }  // namespace

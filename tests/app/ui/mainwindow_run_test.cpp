@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -20,6 +22,8 @@
 #include "platform/sim_host.h"
 #include "sim/bridge.h"
 #include "qfwupdate.h"
+#include "row_details.h"
+#include "row_result.h"
 #include "sample_cfgs.h"
 #include "ui_fixture.h"
 #include "ui_mainwindow.h"
@@ -83,6 +87,23 @@ class WindowRunTest : public WindowTest {
     for (int row = 0; row < ui().treeView->model()->rowCount(); ++row) out << cell(row, 2);
     return out;
   }
+  QString toolTip(int row, int column) {
+    return ui().treeView->model()->index(row, column).data(Qt::ToolTipRole).toString();
+  }
+  bool dimmed(int row) { return ui().treeView->model()->index(row, 0).data(kRowDimmedRole).toBool(); }
+  // The colour drawn inside the status badge of `row`, left of its text.
+  QColor badgeColour(int row) {
+    const QRect cell = ui().treeView->visualRect(ui().treeView->model()->index(row, 2));
+    const QImage shot = ui().treeView->viewport()->grab().toImage();
+    return shot.pixelColor(cell.left() + 6, cell.center().y());
+  }
+  void runOver(int selectorEntry) {
+    ui().device_select_comboBox->setCurrentIndex(selectorEntry);
+    ui().actionUpdate->trigger();
+    ASSERT_TRUE(window_->runInProgress());
+  }
+  void waitForTheRunsEnd() { ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->runInProgress(); }, 30000)); }
+  QString detail(const char* name) { return window_->rowDetailsWindow()->findChild<QLabel*>(name)->text(); }
 };
 
 TEST_F(WindowRunTest, ParallelRunOverFourBridgesShowsResultsCountsThemWritesCsvsAndAdvancesTheSerial) {
@@ -132,6 +153,75 @@ TEST_F(WindowRunTest, ParallelRunOverFourBridgesShowsResultsCountsThemWritesCsvs
   for (const QString& serial : serials) EXPECT_GE(last, serial);
   // The panel was reloaded from the file after the run.
   EXPECT_FALSE(w.Button_isLocked());
+}
+
+// The reason of a FAIL stays with its row, whatever the status bar shows
+// later: as the row's tool tip and in the details the row opens.
+TEST_F(WindowRunTest, AFailedRowKeepsItsStepReasonFileAndTime) {
+  useBridges({bridge("a", 41), brokenWrites("c", 42)});
+  prepareStation();
+  MainWindow& w = start();
+  chooseSteps(true);
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+  runOver(0);
+  waitForTheRunsEnd();
+  const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+  ASSERT_EQ(statuses(), (QStringList{"PASS", "FAIL"}));
+  w.statusBar()->showMessage("a later message");
+
+  for (int column = 0; column < 4; ++column) {
+    const QString tip = toolTip(1, column);
+    EXPECT_TRUE(tip.startsWith("FAIL at configuration page: Pg failed.")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("\nFile: configure/KX5530.cfg\n")) << tip.toStdString();
+    EXPECT_TRUE(toolTip(0, column).startsWith("PASS\n")) << toolTip(0, column).toStdString();
+  }
+
+  EXPECT_EQ(w.rowDetailsWindow(), nullptr);
+  const QRect failedRow = ui().treeView->visualRect(ui().treeView->model()->index(1, 2));
+  // The view takes a double click on the row it was pressed on.
+  QTest::mouseClick(ui().treeView->viewport(), Qt::LeftButton, Qt::NoModifier, failedRow.center());
+  QTest::mouseDClick(ui().treeView->viewport(), Qt::LeftButton, Qt::NoModifier, failedRow.center());
+  ASSERT_NE(w.rowDetailsWindow(), nullptr);
+  EXPECT_TRUE(w.rowDetailsWindow()->isVisible());
+  EXPECT_TRUE(detail("rowDetails_device_label").startsWith(cell(1, 0))) << detail("rowDetails_device_label").toStdString();
+  EXPECT_EQ(detail("rowDetails_result_label"), "FAIL");
+  EXPECT_EQ(detail("rowDetails_step_label"), "configuration page");
+  EXPECT_TRUE(detail("rowDetails_reason_label").startsWith("Pg failed.")) << detail("rowDetails_reason_label").toStdString();
+  EXPECT_EQ(detail("rowDetails_file_label"), "configure/KX5530.cfg");
+  const QDateTime shown = QDateTime::fromString(detail("rowDetails_time_label"), "yyyy-MM-dd HH:mm:ss");
+  EXPECT_TRUE(shown >= before && shown <= after) << detail("rowDetails_time_label").toStdString();
+}
+
+// Old results are never read as current: a run clears the rows it
+// includes as it starts and dims, but keeps, the rows it leaves out.
+TEST_F(WindowRunTest, ARunClearsItsRowsAndDimsTheOthers) {
+  useBridges({bridge("a", 51), bridge("b", 52), brokenWrites("c", 53)});
+  prepareStation();
+  start();
+  chooseSteps(true);
+  ASSERT_EQ(ui().device_select_comboBox->itemText(0), "All Devices");
+  runOver(0);
+  waitForTheRunsEnd();
+  ASSERT_EQ(statuses(), (QStringList{"PASS", "PASS", "FAIL"}));
+
+  runOver(3);  // the third bridge alone
+  EXPECT_EQ(statuses(), (QStringList{"PASS", "PASS", ""}));
+  EXPECT_EQ(ui().treeView->model()->index(2, 1).data(Qt::UserRole).toInt(), 0);
+  EXPECT_EQ(toolTip(2, 2), "");
+  EXPECT_EQ((std::vector<bool>{dimmed(0), dimmed(1), dimmed(2)}), (std::vector<bool>{true, true, false}));
+  waitForTheRunsEnd();
+  EXPECT_EQ(statuses(), (QStringList{"PASS", "PASS", "FAIL"}));
+  EXPECT_TRUE(toolTip(0, 2).startsWith("PASS")) << "a row left out keeps its result";
+  EXPECT_TRUE(toolTip(2, 2).startsWith("FAIL at ")) << toolTip(2, 2).toStdString();
+  // Drawn faint: the left-out PASS badge is not the full green, the FAIL is full red.
+  EXPECT_NE(badgeColour(0), QColor("#06B025"));
+  EXPECT_EQ(badgeColour(2), QColor("red"));
+
+  runOver(0);
+  EXPECT_EQ(statuses(), (QStringList{"", "", ""}));
+  EXPECT_EQ((std::vector<bool>{dimmed(0), dimmed(1), dimmed(2)}), (std::vector<bool>{false, false, false}));
+  waitForTheRunsEnd();
+  EXPECT_EQ(badgeColour(0), QColor("#06B025"));
 }
 
 // Closing during a run and answering yes: the device at work finishes its

@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -145,6 +148,41 @@ TEST_F(MainWindowTest, StoredPasswordStartsLockedAndUnlockReenablesEverything) {
   EXPECT_TRUE(ui().actionSave_settings->isEnabled());
   EXPECT_TRUE(ui().actionView_fwflash->isEnabled());
   EXPECT_TRUE(ui().bin_normal_comboBox->isEnabled());
+}
+
+// A locked window says so (title, lock sign) and its statistics cannot be
+// reset; unlocking takes both back and leaves the rest of the title alone.
+TEST_F(MainWindowTest, LockedWindowShowsItAndKeepsTheStatisticsReset) {
+  {
+    QSettings lock("Kavora_Batchline_Vivi.ini", QSettings::IniFormat);
+    lock.setValue("UI_LOCK/key", encryptLockPassword("Secret", kPhrases));
+  }
+  MainWindow& w = start();
+  auto* sign = w.statusBar()->findChild<QLabel*>("uiLock_label");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_TRUE(sign->isVisible());
+  EXPECT_TRUE(w.windowTitle().endsWith(" [UI locked]")) << w.windowTitle().toStdString();
+  ui().actionMP_Analyse->setChecked(true);  // as the start-up does when the file says so
+  w.on_actionMP_Analyse_triggered();
+  w.statistics().update_MPtable_result(true);
+  auto* reset = w.statistics().findChild<QPushButton*>("statistic_reset_pushButton");
+  EXPECT_FALSE(reset->isEnabled());
+  {
+    BoxCatcher yes(QMessageBox::Yes);
+    reset->click();
+    w.statistics().askReset();
+    EXPECT_TRUE(yes.texts.isEmpty());
+  }
+  EXPECT_EQ(w.statistics().Total, 1u);
+
+  w.setWindowTitle(w.windowTitle() + " - line 3");  // something else in the title meanwhile
+  w.UI_lock(false);
+  EXPECT_FALSE(sign->isVisible());
+  EXPECT_EQ(w.windowTitle(), "Kavora Batchline Dada Zeze [v1.15.0.0711] - line 3");
+  EXPECT_TRUE(reset->isEnabled());
+  w.UI_lock(true);
+  w.UI_lock(true);
+  EXPECT_EQ(w.windowTitle(), "Kavora Batchline Dada Zeze [v1.15.0.0711] - line 3 [UI locked]");
 }
 
 // All three files of the window damaged at once: it starts, with defaults
