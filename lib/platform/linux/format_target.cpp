@@ -6,6 +6,7 @@
 #include "device_path.h"
 #include "mount_table.h"
 #include "platform/win_error.h"
+#include "system_mounts.h"
 
 namespace platform::linuxbackend {
 namespace fs = std::filesystem;
@@ -20,11 +21,6 @@ std::string firstLine(const fs::path& file) {
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool isSystemMount(const std::string& point) {
-  return point == "/" || point == "/boot" || startsWith(point, "/boot/") || point == "/usr" ||
-         point == "/var" || point == "/home";
 }
 
 bool isOwnMount(const FormatSystem& system, const std::string& point) {
@@ -91,7 +87,7 @@ int32_t checkFormatTarget(const FormatSystem& system, const DiskFormatRequest& r
   }
   for (const MountEntry& mount : readMountTable(system.mountinfo)) {
     if (!onDisk(std::to_string(mount.major) + ":" + std::to_string(mount.minor), mount.source)) continue;
-    if (isSystemMount(mount.mountPoint)) {
+    if (isSystemMountPoint(mount.mountPoint)) {
       return refuse(kErrorAccessDenied, "holds " + mount.mountPoint + " of this machine; refusing to format it");
     }
     if (!isOwnMount(system, mount.mountPoint)) {
