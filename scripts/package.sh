@@ -17,7 +17,7 @@ rm -rf build/package build/cpack
 deb=$(ls build/package/batchline_*.deb)
 
 say "lintian $deb"
-lintian --fail-on error --no-tag-display-limit "$deb" || die "lintian reports an error"
+lintian --fail-on error --tag-display-limit 0 "$deb" || die "lintian reports an error"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -53,7 +53,7 @@ for needed in libqt5widgets5 libcap2-bin adduser udev fdisk exfatprogs ntfs-3g d
 done
 grep -q udisks2 <<<"$(dpkg-deb -f "$deb" Recommends)" || die "udisks2 is not recommended"
 # The man pages come from the programs' own help.
-zcat "$scratch/root/usr/share/man/man1/batchline-cli.1.gz" | grep -q 'set-usb-ids' || die "batchline-cli.1 lacks the station commands"
+zcat "$scratch/root/usr/share/man/man1/batchline-cli.1.gz" | grep -q 'set\\-usb\\-ids' || die "batchline-cli.1 lacks the station commands"
 [ "$failures" = 0 ] || die "$failures file(s) missing or with the wrong mode"
 say "OK ($(du -h "$deb" | cut -f1), $(( $(date +%s) - start )) s)"
 echo "$deb"
