@@ -22,8 +22,9 @@ bad() { echo "CHECK FAIL: $*"; fails=$((fails + 1)); failed="$failed; $*"; }
 # It runs as the operator, an ordinary account in the station's group, as
 # on a station; CLI_AS=root runs it as root.
 OPERATOR=operator
+# (POSIXLY_CORRECT: su takes no option after the account's name.)
 as_operator() {
-  su "$OPERATOR" -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$@"
+  POSIXLY_CORRECT=1 su "$OPERATOR" -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$@"
 }
 cli() {
   who=${CLI_AS:-$OPERATOR}
@@ -31,7 +32,7 @@ cli() {
   if [ "$who" = root ]; then
     timeout "${CLI_TIMEOUT:-180}" "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err
   else
-    timeout "${CLI_TIMEOUT:-180}" su "$OPERATOR" -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' \
+    timeout "${CLI_TIMEOUT:-180}" env POSIXLY_CORRECT=1 su "$OPERATOR" -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' \
       "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err
   fi
   rc=$?
@@ -61,7 +62,9 @@ mount -t configfs none /sys/kernel/config || bad "mount configfs"
 
 section "udev"
 mkdir -p /run/udev
-/lib/systemd/systemd-udevd --daemon --resolve-names=never || bad "systemd-udevd"
+# Group names in rules are resolved when the rules are (re)loaded, as on a
+# station: the rule written later names the operators' group.
+/lib/systemd/systemd-udevd --daemon --resolve-names=early || bad "systemd-udevd"
 udevadm trigger --action=add --type=subsystems
 udevadm trigger --action=add --type=devices
 timeout 120 udevadm settle --timeout=100 || bad "udevadm settle"
