@@ -22,9 +22,10 @@ bad() { echo "CHECK FAIL: $*"; fails=$((fails + 1)); failed="$failed; $*"; }
 # It runs as the operator, an ordinary account in the station's group, as
 # on a station; CLI_AS=root runs it as root.
 OPERATOR=operator
-# (POSIXLY_CORRECT: su takes no option after the account's name.)
+# (POSIXLY_CORRECT: su takes no option after the account's name, so the
+# command's own options reach the command.)
 as_operator() {
-  POSIXLY_CORRECT=1 su "$OPERATOR" -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$@"
+  POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$OPERATOR" "$@" </dev/null
 }
 cli() {
   who=${CLI_AS:-$OPERATOR}
@@ -32,8 +33,8 @@ cli() {
   if [ "$who" = root ]; then
     timeout "${CLI_TIMEOUT:-180}" "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err
   else
-    timeout "${CLI_TIMEOUT:-180}" env POSIXLY_CORRECT=1 su "$OPERATOR" -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' \
-      "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err
+    timeout "${CLI_TIMEOUT:-180}" env POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$OPERATOR" \
+      "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err </dev/null
   fi
   rc=$?
   sed 's/^/  | /' /tmp/out
