@@ -14,7 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   fdisk exfatprogs ntfs-3g dosfstools
   fontconfig fonts-liberation fonts-crosextra-carlito fonts-inconsolata
-  xvfb xauth imagemagick xdotool python3)
+  xvfb xauth imagemagick xdotool python3
+  help2man lintian libcap2-bin dpkg-dev)
 # Only when something is missing: re-runs stay quick and work offline.
 if ! states="$(dpkg-query -W -f='${db:Status-Status}\n' "${packages[@]}" 2>/dev/null)" ||
   [ "$(grep -cx installed <<<"$states")" -ne "${#packages[@]}" ]; then

@@ -104,9 +104,18 @@ for target in batchline-cli batchline-gadget; do
     timeout 1800 cmake --build "$build" --target "$target" >/dev/null || die "building $target failed"
   fi
 done
-cli_bin=$build/cli/batchline-cli
 gadget_bin=$build/sim/gadget/batchline-gadget
-[ -x "$cli_bin" ] && [ -x "$gadget_bin" ] || die "batchline-cli or batchline-gadget missing in $build"
+[ -x "$gadget_bin" ] || die "batchline-gadget missing in $build"
+# The programs, the settings file and the maintainer script come from the
+# Debian package (scripts/package.sh), installed in the guest as dpkg would.
+deb=$(ls "$build"/package/batchline_*.deb 2>/dev/null | head -n 1)
+if [ -z "$deb" ] || [ "$build/cli/batchline-cli" -nt "$deb" ]; then
+  [ "$build" = "$root/build" ] || die "no package in $build/package (scripts/package.sh makes it in build/)"
+  say "building the package"
+  bash scripts/package.sh >"$cache/package.log" 2>&1 || { tail -20 "$cache/package.log" >&2; die "scripts/package.sh failed"; }
+  deb=$(ls "$build"/package/batchline_*.deb | head -n 1)
+fi
+command -v setcap >/dev/null || die "no setcap on this machine (libcap2-bin)"
 
 # --- initramfs ------------------------------------------------------------------
 work=$(mktemp -d "$cache/run.XXXXXX")
@@ -131,7 +140,23 @@ copy_libs() {
   fi
 }
 install_bin() { cp -L "$1" "$stage$2"; copy_libs "$1"; }
-install_bin "$cli_bin" /usr/bin/batchline-cli
+pkgroot=$work/package
+dpkg-deb -x "$deb" "$pkgroot"
+dpkg-deb -e "$deb" "$pkgroot/DEBIAN"
+install_bin "$pkgroot/usr/bin/batchline-cli" /usr/bin/batchline-cli
+cp "$pkgroot/usr/bin/batchline" "$stage/usr/bin/batchline"  # not run in the guest: no libraries
+mkdir -p "$stage/etc/batchline" "$stage/usr/sbin"
+cp -p "$pkgroot/etc/batchline/station.conf" "$stage/etc/batchline/station.conf"
+cp "$pkgroot/DEBIAN/postinst" "$stage/vm/postinst"
+install_bin "$(command -v setcap)" /usr/sbin/setcap
+install_bin "$(command -v getcap)" /usr/sbin/getcap
+# busybox has no getent and no Debian addgroup; the maintainer script
+# gets small stand-ins for the two calls it makes.
+mkdir -p "$stage/vm/shims"
+printf '#!/bin/sh\ngrep "^$2:" "/etc/$1"\n' > "$stage/vm/shims/getent"
+printf '#!/bin/sh\n[ "$1" = --system ] && shift\necho "$1:x:$((900 + $(wc -l < /etc/group))):" >> /etc/group\n' \
+  > "$stage/vm/shims/addgroup"
+chmod +x "$stage/vm/shims/getent" "$stage/vm/shims/addgroup"
 install_bin "$gadget_bin" /usr/bin/batchline-gadget
 install_bin "$(command -v kmod)" /sbin/kmod
 for tool in modprobe insmod lsmod rmmod depmod modinfo; do rm -f "$stage/sbin/$tool" "$stage/bin/$tool"; ln -s kmod "$stage/sbin/$tool"; done
@@ -166,8 +191,9 @@ for m in $mods; do
 done
 cp "$moddir"/modules.order "$moddir"/modules.builtin* "$stage/lib/modules/$kver/"
 depmod -b "$stage" "$kver"
-printf 'root:x:0:0:root:/:/bin/sh\n' > "$stage/etc/passwd"
-printf 'root:x:0:\ndisk:x:6:\ncdrom:x:24:\ntape:x:26:\ndialout:x:20:\nkvm:x:994:\n' > "$stage/etc/group"
+printf 'root:x:0:0:root:/:/bin/sh\noperator:x:1000:1000::/home/operator:/bin/sh\n' > "$stage/etc/passwd"
+printf 'root:x:0:\ndisk:x:6:\ncdrom:x:24:\ntape:x:26:\ndialout:x:20:\nkvm:x:994:\noperator:x:1000:\n' > "$stage/etc/group"
+mkdir -p "$stage/home/operator"
 cp scripts/vm/init "$stage/init"
 cp scripts/vm/checks.sh "$stage/vm/checks.sh"
 cp configure/KX5530B_CG.cfg "$stage/vm/run.cfg"

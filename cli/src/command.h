@@ -30,7 +30,8 @@ struct GlobalOptions {
   std::string device;  // empty: the first bridge
   std::vector<std::string> devices;  // every --device given, in order (run takes several)
   bool trace = false;
-  std::vector<std::string> usbIds;  // --usb-id, normalised; empty: any USB device may be a bridge
+  std::vector<std::string> usbIds;  // --usb-id, normalised; empty: the station's ids
+  std::string stationRoot;  // --station-root; empty: "/"
 };
 
 // What a command needs before it runs.

@@ -14,6 +14,7 @@
 #include "platform/linux_host.h"
 #include "platform/sim_host.h"
 #include "platform/system_text.h"
+#include "station_options.h"
 #include "trace_line.h"
 
 namespace cli {
@@ -33,15 +34,21 @@ constexpr const char* kGlobalHelp =
     "  --usb-id VID:PID  a USB id (hexadecimal, e.g. 1a2b:5530) under which the bridges\n"
     "                    show up; may be repeated. With it, a device on any other USB id\n"
     "                    is never taken for a bridge and gets no vendor command, however\n"
-    "                    it answers INQUIRY. Without it, every USB device may be one;\n"
-    "                    a device not on USB never is\n"
+    "                    it answers INQUIRY. Without it, the ids of the station's settings\n"
+    "                    (/etc/batchline/station.conf, `station set-usb-ids`) apply on the\n"
+    "                    real host; without those every USB device may be one; a device\n"
+    "                    not on USB never is\n"
+    "  --station-root DIR  read the station's settings, its udev rule and the machine's\n"
+    "                    files (/etc, /sys, /dev, /proc, /run) below DIR instead of /;\n"
+    "                    with --sim the station's ids apply only when this is given\n"
     "  --trace           print one line per pass-through request to stderr, ending\n"
     "                    with device=PATH (the device it went to) and, in a run,\n"
     "                    worker=PATH (the device of the worker that sent it)\n"
     "  --help            this text\n"
     "\n"
     "Numbers are decimal or 0x-hex. Exit status: 0 success, 1 the device or the\n"
-    "operation failed, 2 usage error.\n"
+    "operation failed, 2 usage error. On the real host, as root, a warning line on\n"
+    "standard error says that root can write every disk of the station.\n"
     "\n"
     "commands:\n";
 
@@ -79,6 +86,8 @@ bool takeGlobalOptions(std::vector<std::string>& words, GlobalOptions* options, 
         return false;
       }
       options->usbIds.push_back(id);
+    } else if (word == "--station-root") {
+      if (!value(&options->stationRoot)) return false;
     } else if (word == "--device") {
       if (!value(&options->device)) return false;
       options->devices.push_back(options->device);
@@ -225,7 +234,11 @@ int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
 
   platform::SimHost* sim = nullptr;
   if (!installHost(options, err, &sim)) return kExitFailed;
-  platform::setBridgeUsbIds(options.usbIds);
+  if (!applyBridgeUsbIds(options, err)) {
+    platform::uninstallHost();
+    return kExitFailed;
+  }
+  warnWhenRoot(options, err);
   // Workers trace from their own threads: each line goes out whole, in one
   // write, so that lines never mix.
   std::mutex traceMutex;

@@ -19,9 +19,23 @@ section() { echo; echo "===== $*"; }
 ok() { echo "CHECK ok:   $*"; }
 bad() { echo "CHECK FAIL: $*"; fails=$((fails + 1)); failed="$failed; $*"; }
 # Runs the CLI with a time-out; its output lands in /tmp/out and /tmp/err.
+# It runs as the operator, an ordinary account in the station's group, as
+# on a station; CLI_AS=root runs it as root.
+OPERATOR=operator
+# (POSIXLY_CORRECT: su takes no option after the account's name, so the
+# command's own options reach the command.)
+as_operator() {
+  POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$OPERATOR" "$@" </dev/null
+}
 cli() {
-  echo "\$ batchline-cli --usb-id $GADGET_USB_ID $*"
-  timeout "${CLI_TIMEOUT:-180}" "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err
+  who=${CLI_AS:-$OPERATOR}
+  echo "\$ [$who] batchline-cli --usb-id $GADGET_USB_ID $*"
+  if [ "$who" = root ]; then
+    timeout "${CLI_TIMEOUT:-180}" "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err
+  else
+    timeout "${CLI_TIMEOUT:-180}" env POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$OPERATOR" \
+      "$CLI" --usb-id $GADGET_USB_ID "$@" >/tmp/out 2>/tmp/err </dev/null
+  fi
   rc=$?
   sed 's/^/  | /' /tmp/out
   sed 's/^/  ! /' /tmp/err | grep -v '^  ! SCSI \|^  ! VND ' | head -20
@@ -49,7 +63,9 @@ mount -t configfs none /sys/kernel/config || bad "mount configfs"
 
 section "udev"
 mkdir -p /run/udev
-/lib/systemd/systemd-udevd --daemon --resolve-names=never || bad "systemd-udevd"
+# Group names in rules are resolved when the rules are (re)loaded, as on a
+# station: the rule written later names the operators' group.
+/lib/systemd/systemd-udevd --daemon --resolve-names=early || bad "systemd-udevd"
 udevadm trigger --action=add --type=subsystems
 udevadm trigger --action=add --type=devices
 timeout 120 udevadm settle --timeout=100 || bad "udevadm settle"
@@ -189,11 +205,53 @@ check_no_vendor_commands() {
   done
 }
 
+section "the station set up as the package does it"
+# The package's files are in place (unpacked as dpkg would); its
+# maintainer script makes the operators' group and gives both programs
+# cap_sys_rawio; set-usb-ids writes the settings and the udev rule and has
+# udev apply it; the operator joins the group and gets UI lock phrases.
+PATH=/vm/shims:$PATH sh /vm/postinst configure && ok "postinst configure" || bad "postinst configure"
+getcap /usr/bin/batchline /usr/bin/batchline-cli
+getcap /usr/bin/batchline-cli | grep -q cap_sys_rawio && ok "postinst gave batchline-cli cap_sys_rawio" \
+  || bad "postinst gave batchline-cli cap_sys_rawio"
+grep -q '^batchline:' /etc/group && ok "postinst made group batchline" || bad "postinst made group batchline"
+sed -i 's/^\(batchline:x:[0-9]*:\)$/\1operator/' /etc/group
+chown -R operator:operator /home/operator
+"$CLI" station set-usb-ids 1d6b:0104 46f4:0001 1d6b:0104 >/tmp/out 2>/tmp/err
+rc=$?; sed 's/^/  ! /' /tmp/err
+[ "$rc" -ne 0 ] && [ "$(grep -c 'USB id 1d6b:0104: given twice' /tmp/err)" = 1 ] && [ ! -e /etc/udev/rules.d/70-batchline.rules ] \
+  && ok "set-usb-ids refuses a repeated id and writes nothing" || bad "set-usb-ids refuses a repeated id and writes nothing"
+"$CLI" station set-usb-ids $GADGET_USB_ID >/tmp/out 2>/tmp/err && ok "station set-usb-ids $GADGET_USB_ID" \
+  || bad "station set-usb-ids $GADGET_USB_ID"
+sed 's/^/  | /' /tmp/out /tmp/err
+udevadm settle --timeout=30
+sed 's/^/  | /' /etc/udev/rules.d/70-batchline.rules
+ls -l /dev/sg* /dev/sd* /dev/sr* 2>/dev/null | sed 's/^/  | /'
+as_operator sh -c 'umask 077; mkdir -p .config/batchline; printf "key=vmtestkey0123456789abcde\niv=vmtestiv0123456789abcdefgh\n" > .config/batchline/ui_lock_phrases'
+echo "\$ [operator] batchline-cli station check"
+as_operator "$CLI" station check >/tmp/check.out 2>&1
+check_rc=$?
+sed 's/^/  | /' /tmp/check.out
+[ "$check_rc" -eq 0 ] && ok "station check: all OK as the operator" || bad "station check: all OK as the operator (exit $check_rc)"
+for n in $gadget_sgs; do
+  grep -q "^OK *bridge node /dev/sg$n ($GADGET_USB_ID) is open to group batchline" /tmp/check.out \
+    && ok "station check: gadget sg$n open to the group" || bad "station check: gadget sg$n open to the group"
+done
+for n in $sata_sgs $bot_sgs; do
+  as_operator sh -c "exec 3<>/dev/sg$n" 2>/tmp/open.err && bad "the operator cannot open sg$n" \
+    || { grep -q 'denied' /tmp/open.err && ok "the operator cannot open sg$n: $(cat /tmp/open.err)" \
+         || bad "the operator cannot open sg$n (permission denied): $(cat /tmp/open.err)"; }
+done
+CLI_AS=root cli list
+grep -q 'warning: running as root: root can write every disk' /tmp/err && ok "as root the CLI warns that root can write every disk" \
+  || bad "as root the CLI warns that root can write every disk"
+
 section "list and the disks that are not bridges"
 start_tracing
 cli --trace list
 list_rc=$rc
 cp /tmp/out /tmp/list.out
+cp /tmp/err /tmp/list.err
 check_no_vendor_commands "list"
 echo "kernel's trace of dispatched commands during list (first lines):"
 grep -o 'host_no=.*' $tracing/trace 2>/dev/null | sed 's/data_sgl.*cmnd=/cmnd=/' | head -12
@@ -201,10 +259,13 @@ echo > $tracing/trace
 for n in $sata_sgs $bot_sgs; do
   cli --trace --device "$(disk_path $n)" identify
   [ "$rc" -ne 0 ] && ok "identify on non-bridge sg$n fails" || bad "identify on non-bridge sg$n fails"
+  grep -q 'Access to the device was denied' /tmp/err && ok "the operator is denied non-bridge sg$n" \
+    || bad "the operator is denied non-bridge sg$n"
   [ "$(grep -c '^VND ' /tmp/err)" -eq 0 ] && ok "no vendor command sent to sg$n with --device" \
     || bad "no vendor command sent to sg$n with --device"
 done
 [ "$list_rc" -eq 0 ] && ok "list runs" || bad "list runs (exit $list_rc)"
+grep -q 'running as root' /tmp/list.err && bad "the operator gets no root warning" || ok "the operator gets no root warning"
 for b in 0 1; do
   path=$(bridge_listed_path $b)
   grep -qF "$path" /tmp/list.out && ok "list shows gadget bridge $b as $path" || bad "list shows gadget bridge $b as $path"
@@ -287,7 +348,42 @@ if "$CLI" --help 2>&1 | grep -q '^  watch'; then
     || bad "watch reports the unplug and the plug"
 fi
 
+section "run as the operator: firmware and configuration page on both gadget bridges in parallel"
+cp /vm/run.cfg /tmp/op-run.cfg
+chown operator /tmp/op-run.cfg
+cli image pack --out /tmp/fw-op.bin --payload /tmp/payload.bin --chip-code 3 --version 5.6.9 --date 20260402 \
+  || bad "image pack for the operator's run"
+CLI_TIMEOUT=600 cli run --steps fw,pg --cfg /tmp/op-run.cfg --fw /tmp/fw-op.bin --parallel --increment-serial \
+  --restart-timeout 120
+[ "$rc" -eq 0 ] && ok "operator run passes on every bridge" || bad "operator run passes on every bridge (exit $rc)"
+[ "$(grep -c "	PASS	.*	5\.6\.9	" /tmp/out)" -eq 2 ] && ok "operator run: two bridges PASS with firmware 5.6.9" \
+  || bad "operator run: two bridges PASS with firmware 5.6.9"
+check_no_vendor_commands "the operator's run"
+
+section "without the capability"
+setcap -r /usr/bin/batchline-cli
+b0now=$(bridge_sg 0)
+cli --device "$(disk_path $b0now)" read-mem 0x20000000 16
+# The sg driver filters commands only on a node opened read-only; the
+# program opens it read-write, so write access to the node (the group) is
+# what lets a vendor command through, with or without the capability.
+if [ "$rc" -ne 0 ]; then
+  grep -q 'CAP_SYS_RAWIO' /tmp/err && ok "without the capability a vendor command fails naming CAP_SYS_RAWIO" \
+    || bad "without the capability a vendor command fails naming CAP_SYS_RAWIO"
+else
+  echo "NOTE: without the capability the vendor command still passed on a read-write sg node"
+fi
+as_operator "$CLI" station check >/tmp/check.out 2>&1
+check_rc=$?
+grep PROBLEM /tmp/check.out
+[ "$check_rc" -ne 0 ] && grep -q '^PROBLEM  /usr/bin/batchline-cli lacks cap_sys_rawio (no file capabilities); fix: sudo setcap cap_sys_rawio+ep /usr/bin/batchline-cli$' /tmp/check.out \
+  && ok "station check names the fix" || bad "station check names the fix"
+setcap cap_sys_rawio+ep /usr/bin/batchline-cli
+
 section "run: firmware, configuration page, format and preload on both gadget bridges in parallel"
+# As root: partitioning (the kernel's re-read of the table) and mounting
+# need privileges an operator's session gets from udisks2, which the
+# guest does not run.
 # The real formatter runs the real tools (wipefs, sfdisk, blockdev, mkfs)
 # on the gadget-backed disks; the preload files are then read back from
 # the volume after it was unmounted and mounted again.
@@ -298,7 +394,7 @@ head -c 5000 /dev/urandom > /tmp/preload/docs/deeper/small.bin
 cp /vm/run.cfg /tmp/run.cfg
 cli image pack --out /tmp/fw2.bin --payload /tmp/payload.bin --chip-code 3 --version 5.6.8 --date 20260401 \
   || bad "image pack for the run"
-CLI_TIMEOUT=600 cli run --steps fw,pg,format,preload --cfg /tmp/run.cfg --fw /tmp/fw2.bin --preload /tmp/preload \
+CLI_AS=root CLI_TIMEOUT=600 cli run --steps fw,pg,format,preload --cfg /tmp/run.cfg --fw /tmp/fw2.bin --preload /tmp/preload \
   --fs "$RUN_FS" --label BLVMTEST --parallel --increment-serial --restart-timeout 120
 run_rc=$rc
 [ "$run_rc" -eq 0 ] && ok "run passes on every bridge" || bad "run passes on every bridge (exit $run_rc)"

@@ -1,21 +1,32 @@
 // batchline-cli's discovery commands: list, list --tree, query, watch.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "cli_process.h"
 
 namespace {
 
+// Run as root (CI is), the real host's commands also say, in one line
+// first, that root can write every disk; as an operator they say nothing.
 TEST(CliDiscovery, TheRealHostWithoutBridgesListsNothingWithoutError) {
+  const QStringList rootWarning =
+      ::geteuid() == 0
+          ? QStringList{"batchline-cli: warning: running as root: root can write every disk of this station, its "
+                        "system disk included; run Batchline as an operator account in the station's group (see "
+                        "`batchline-cli station check`)"}
+          : QStringList{};
   for (const QStringList& args : {QStringList{"list"}, QStringList{"list", "--tree"}}) {
     const CliRun run = runCli(args);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(run.errLines(), rootWarning) << run.err.toStdString();
   }
   const CliRun run = runCli({"query"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.errLines().size(), 1) << run.err.toStdString();
+  EXPECT_EQ(run.errLines().size(), rootWarning.size() + 1) << run.err.toStdString();
   EXPECT_TRUE(run.err.contains("no bridge found")) << run.err.toStdString();
+  // The simulated bench never warns: it writes no disk of this machine.
+  EXPECT_TRUE(runCli({"--sim", "list"}).err.isEmpty());
 }
 
 TEST(CliDiscovery, ListShowsEveryBridgeOfTheDefaultBenchInTopologyOrder) {

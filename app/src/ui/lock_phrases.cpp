@@ -1,14 +1,11 @@
 #include "lock_phrases.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 #include "bridge/log.h"
+#include "station/lock_phrases_path.h"
 
-QString defaultLockPhrasesPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         "/batchline/ui_lock_phrases";
-}
+QString defaultLockPhrasesPath() { return QString::fromStdString(station::lockPhrasesPath()); }
 
 LockPhrases loadLockPhrases(const QString& path) {
   LockPhrases phrases;

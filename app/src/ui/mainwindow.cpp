@@ -17,9 +17,10 @@ namespace {
 const char* const kLockFile = "Kavora_Batchline_Vivi.ini";
 }
 
-MainWindow::MainWindow(int, char**, QWidget* parent, const LockPhrases& phrases)
+MainWindow::MainWindow(int, char**, QWidget* parent, const LockPhrases& phrases, const StationStart& station)
     : QMainWindow(parent), ui(new Ui::MainWindow), dumpWindow(&uiHelper) {
   ui->setupUi(this);
+  applyStationStart(this, station);
   uiHelper.loadStyleSheet(this, {{0, ":/stylesheet/qss/stylesheet_win.qss"}, {1, ":/stylesheet/qss/stylesheet_mac.qss"}});
 
   confSettings = new QConfSettings(this);

@@ -20,6 +20,7 @@
 #include "qtbridge/flashinf.h"
 #include "qtoolsettings.h"
 #include "quihelper.h"
+#include "station_start.h"
 
 namespace Ui {
 class MainWindow;
@@ -39,9 +40,10 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   // The arguments are accepted and not used. `phrases` are the UI lock's
-  // installed phrases.
+  // installed phrases; `station` names the station and what its check found.
   MainWindow(int argc, char** argv, QWidget* parent = nullptr,
-             const LockPhrases& phrases = loadLockPhrases(defaultLockPhrasesPath()));
+             const LockPhrases& phrases = loadLockPhrases(defaultLockPhrasesPath()),
+             const StationStart& station = StationStart());
   ~MainWindow() override;
 
   // For tests and the screenshots: the form, the controller and the search.

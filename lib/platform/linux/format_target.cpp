@@ -9,6 +9,7 @@
 #include "device_path.h"
 #include "platform/win_error.h"
 #include "sysfs_attribute.h"
+#include "system_mounts.h"
 #include "volume_facts.h"
 
 namespace platform::linuxbackend {
@@ -21,11 +22,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 bool isBelow(const fs::path& path, const fs::path& ancestor) {
   return !ancestor.empty() && startsWith(path.string(), ancestor.string() + "/");
-}
-
-bool isSystemMount(const std::string& point) {
-  return point == "/" || point == "/boot" || startsWith(point, "/boot/") || point == "/usr" ||
-         point == "/var" || point == "/home";
 }
 
 bool isOwnMount(const FormatSystem& system, const std::string& point) {
@@ -122,7 +118,7 @@ int32_t checkFormatTarget(const FormatSystem& system, const DiskFormatRequest& r
     if (use.mountPoint == "[SWAP]") {
       return refuse(kErrorAccessDenied, name + " holds swap space of this machine; refusing to format it");
     }
-    if (isSystemMount(use.mountPoint)) {
+    if (isSystemMountPoint(use.mountPoint)) {
       return refuse(kErrorAccessDenied, name + " holds " + use.mountPoint + " of this machine; refusing to format it");
     }
     if (!isOwnMount(system, use.mountPoint)) {

@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux_paths.h"
+
 namespace platform::linuxbackend {
 
-// Where the backend finds sysfs and the device nodes.
-struct LinuxPaths {
-  std::string sys = "/sys";
-  std::string dev = "/dev";
-  std::string udevData = "/run/udev/data";       // udev's device database
-  std::string mountTable = "/proc/self/mountinfo";
-  std::string swaps = "/proc/swaps";
-};
+using ::platform::LinuxPaths;
 
 constexpr unsigned kScsiGenericMajor = 21;
 constexpr int kScsiTypeDisk = 0;

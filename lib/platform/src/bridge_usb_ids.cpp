@@ -28,7 +28,20 @@ bool parseUsbId(const std::string& text, std::string* normalised) {
   return true;
 }
 
-void setBridgeUsbIds(std::vector<std::string> list) { ids() = std::move(list); }
+static bool& refuseAll() {
+  static bool refuse = false;
+  return refuse;
+}
+
+void setBridgeUsbIds(std::vector<std::string> list) {
+  ids() = std::move(list);
+  refuseAll() = false;
+}
+
+void refuseEveryUsbId() {
+  ids().clear();
+  refuseAll() = true;
+}
 
 const std::vector<std::string>& bridgeUsbIds() { return ids(); }
 
@@ -40,6 +53,10 @@ bool mayBeBridge(NativeHandle handle, std::string* why) {
       if (iface.deviceType != number.deviceType || iface.deviceNumber != number.deviceNumber) continue;
       if (!iface.usb) break;
       const std::vector<std::string>& wanted = ids();
+      if (refuseAll()) {
+        reason = "USB id " + iface.usbId + " (the station's settings cannot be read)";
+        break;
+      }
       if (wanted.empty() || std::find(wanted.begin(), wanted.end(), iface.usbId) != wanted.end()) return true;
       reason = "USB id " + (iface.usbId.empty() ? std::string("unknown") : iface.usbId);
       break;

@@ -19,6 +19,9 @@ bool parseUsbId(const std::string& text, std::string* normalised);
 // Set once at start-up (before threads). Empty: any USB device may be a
 // bridge. The ids must be normalised (parseUsbId).
 void setBridgeUsbIds(std::vector<std::string> ids);
+// Takes no device for a bridge at all, until ids are set again: for a
+// station whose settings cannot be read, where no id can be trusted.
+void refuseEveryUsbId();
 const std::vector<std::string>& bridgeUsbIds();
 
 // Whether the opened device sits on a USB device whose id may be a
