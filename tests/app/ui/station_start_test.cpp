@@ -19,22 +19,6 @@ namespace {
 
 class StationStartTest : public WorkingFolder {};
 
-TEST_F(StationStartTest, TheTitleNamesTheStationAndProblemsAreShownOnce) {
-  MainWindow window(0, nullptr, nullptr, LockPhrases{"k", "i"},
-                    StationStart{"Line 3, station A", {"PROBLEM  udev is not running; fix: sudo systemctl start "
-                                                       "systemd-udevd"}});
-  EXPECT_EQ(window.windowTitle(), "Kavora Batchline Dada Zeze [v1.15.0.0711] - Line 3, station A");
-  const auto boxes = window.findChildren<QMessageBox*>("stationCheckBox");
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0]->isVisible());
-  EXPECT_FALSE(boxes[0]->isModal());
-  EXPECT_TRUE(boxes[0]->text().contains("PROBLEM  udev is not running; fix: sudo systemctl start systemd-udevd"));
-
-  MainWindow plain(0, nullptr, nullptr, LockPhrases{"k", "i"});
-  EXPECT_EQ(plain.windowTitle(), "Kavora Batchline Dada Zeze [v1.15.0.0711]");
-  EXPECT_TRUE(plain.findChildren<QMessageBox*>("stationCheckBox").isEmpty());
-}
-
 TEST_F(StationStartTest, BatchlineTakesTheNameAndTheIdsFromTheStationsSettings) {
   QDir(path("root")).mkpath("etc/batchline");
   QFile file(path("root/etc/batchline/station.conf"));
@@ -51,6 +35,22 @@ TEST_F(StationStartTest, BatchlineTakesTheNameAndTheIdsFromTheStationsSettings) 
 }
 
 class StationWindowTest : public WindowTest {};
+
+TEST_F(StationWindowTest, TheTitleNamesTheStationAndProblemsAreShownOnce) {
+  MainWindow window(0, nullptr, nullptr, LockPhrases{"k", "i"},
+                    StationStart{"Line 3, station A", {"PROBLEM  udev is not running; fix: sudo systemctl start "
+                                                       "systemd-udevd"}});
+  EXPECT_EQ(window.windowTitle(), "Kavora Batchline Dada Zeze [v1.15.0.0711] - Line 3, station A");
+  const auto boxes = window.findChildren<QMessageBox*>("stationCheckBox");
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0]->isVisible());
+  EXPECT_FALSE(boxes[0]->isModal());
+  EXPECT_TRUE(boxes[0]->text().contains("PROBLEM  udev is not running; fix: sudo systemctl start systemd-udevd"));
+
+  MainWindow plain(0, nullptr, nullptr, LockPhrases{"k", "i"});
+  EXPECT_EQ(plain.windowTitle(), "Kavora Batchline Dada Zeze [v1.15.0.0711]");
+  EXPECT_TRUE(plain.findChildren<QMessageBox*>("stationCheckBox").isEmpty());
+}
 
 // The simulated bench's four bridges are on USB, yet none is listed.
 TEST_F(StationWindowTest, ADamagedSettingsFileLetsNoDeviceBeTakenForABridge) {
