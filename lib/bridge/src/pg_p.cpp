@@ -80,12 +80,9 @@ int PG_p::PGParam_Encode_Buf(const std::string& cfgPath, uint8_t* buffer, uint32
     BL_LOG(LOG_CRITICAL, "PGParam_Read %s Failed.", cfgPath.c_str());
     return -1;
   }
-  if (const std::string problem = check_values(cfgPath, false); !problem.empty()) {
+  // Logged here: each encoding's messages carry its own name.
+  if (const std::string problem = bookProblem(cfgPath, false); !problem.empty()) {
     BL_LOG(LOG_CRITICAL, "%s", problem.c_str());
-    return -1;
-  }
-  if (Read_Book.empty()) {
-    BL_LOG(LOG_CRITICAL, "Read_Book is Empty.");
     return -1;
   }
   layOutPage(buffer, size);
@@ -99,16 +96,18 @@ int PG_p::PGParam_Encode_Nodes(const std::string& cfgPath, uint8_t* buffer, uint
     return -1;
   }
   buildReadBook(major, minor, patch);
-  if (const std::string problem = check_values(cfgPath, true); !problem.empty()) {
+  if (const std::string problem = bookProblem(cfgPath, true); !problem.empty()) {
     BL_LOG(LOG_CRITICAL, "%s", problem.c_str());
-    return -1;
-  }
-  if (Read_Book.empty()) {
-    BL_LOG(LOG_CRITICAL, "Read_Book is Empty.");
     return -1;
   }
   layOutPage(buffer, size);
   return 0;
+}
+
+std::string PG_p::bookProblem(const std::string& cfgPath, bool serialRequired) const {
+  std::string problem = check_values(cfgPath, serialRequired);
+  if (problem.empty() && Read_Book.empty()) problem = "Read_Book is Empty.";
+  return problem;
 }
 
 void PG_p::layOutPage(uint8_t* buffer, uint32_t size) const {

@@ -96,6 +96,9 @@ class PG_p : public GeneralParser {
   bool readRecord(const PGKeyDef& def, PGParam& record);
   // The Read_Book from the nodes held now, sized for the firmware version.
   void buildReadBook(uint32_t major, uint32_t minor, uint32_t patch);
+  // Why the book read last cannot be laid out as a page (a value the page
+  // cannot carry, or no usable key); empty when it can.
+  std::string bookProblem(const std::string& cfgPath, bool serialRequired) const;
   // Zeros buffer[0, size), then the Read_Book's records one after another.
   void layOutPage(uint8_t* buffer, uint32_t size) const;
   const PGParam* findReadRecord(int32_t tag) const;
