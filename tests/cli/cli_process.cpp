@@ -39,3 +39,13 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     ADD_FAILURE() << "cannot write " << path.toStdString();
   return path;
 }
+
+QString writeImitationBench(const QTemporaryDir& dir) {
+  return writeFile(dir, "bench.json", R"({
+      "bridges": [{"name": "bridge", "model_id": 7, "usb_id": "1A2B:5530"}],
+      "usb": {
+        "controllers": [{"root_hub": "root"}],
+        "hubs": [{"id": "root", "ports": 2, "connect": {"1": "imitation", "2": "bridge"}}],
+        "devices": [{"id": "imitation", "disk": {"vendor": "KX", "product": "KX5530 Bridge",
+                                                 "product_revision": "2.02", "usb_id": "abcd:1234"}}]}})");
+}

@@ -25,3 +25,6 @@ void startCli(QProcess& process, const QStringList& args, const QString& workDir
 
 // Writes `content` to `name` in `dir` and returns its path.
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
+// bench.json in `dir`: a bridge on USB id 1a2b:5530 beside a USB disk on
+// abcd:1234 that answers INQUIRY as a bridge does. Returns its path.
+QString writeImitationBench(const QTemporaryDir& dir);

@@ -54,13 +54,7 @@ TEST(CliDevice, VendorCommandsOnlyReachRecognisedBridges) {
 // command, with or without --device; standard commands still reach it.
 TEST(CliDevice, AUsbDiskImitatingABridgeGetsNoVendorCommandWithTheBridgesUsbIds) {
   QTemporaryDir dir;
-  const QString bench = writeFile(dir, "bench.json", R"({
-      "bridges": [{"name": "bridge", "model_id": 7, "usb_id": "1A2B:5530"}],
-      "usb": {
-        "controllers": [{"root_hub": "root"}],
-        "hubs": [{"id": "root", "ports": 2, "connect": {"1": "imitation", "2": "bridge"}}],
-        "devices": [{"id": "imitation", "disk": {"vendor": "KX", "product": "KX5530 Bridge",
-                                                 "product_revision": "2.02", "usb_id": "abcd:1234"}}]}})");
+  const QString bench = writeImitationBench(dir);
   const QStringList ids = {"--bench", bench, "--usb-id", "1a2b:5530", "--trace"};
   CliRun run = runCli(ids + QStringList{"list"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -78,13 +78,7 @@ TEST(CliStation, CheckListsEveryConditionAndFailsOnAProblem) {
 // bridge, as --usb-id does; a damaged settings file stops the command.
 TEST(CliStation, EveryCommandTakesTheBridgesUsbIdsFromTheStationsSettings) {
   StationRoot root;
-  const QString bench = writeFile(root.dir, "bench.json", R"({
-      "bridges": [{"name": "bridge", "model_id": 7, "usb_id": "1A2B:5530"}],
-      "usb": {
-        "controllers": [{"root_hub": "root"}],
-        "hubs": [{"id": "root", "ports": 2, "connect": {"1": "imitation", "2": "bridge"}}],
-        "devices": [{"id": "imitation", "disk": {"vendor": "KX", "product": "KX5530 Bridge",
-                                                 "product_revision": "2.02", "usb_id": "abcd:1234"}}]}})");
+  const QString bench = writeImitationBench(root.dir);
   QDir(root.dir.path()).mkpath("etc/batchline");
   writeFile(root.dir, "etc/batchline/station.conf", "name = A\nusb-ids = 1a2b:5530\n");
   CliRun run = runCli({"--bench", bench, "--station-root", root.dir.path(), "--device", "\\\\.\\PHYSICALDRIVE2",
