@@ -23,7 +23,7 @@ struct SimHostOptions {
   // written to it as it happens; one host at a time uses a folder: another
   // waits up to stateLockWaitMs for it, then is not created.
   std::string stateDir;
-  int stateLockWaitMs = 10000;
+  int stateLockWaitMs = 60000;
   // Not empty: the bench is exactly these bridges and benchFile is not read
   // (tests build their benches this way), on the USB topology `usb`
   // (empty: one root hub with a port per bridge).
