@@ -3,6 +3,7 @@
 #include "bridge/bridge_usb_check.h"
 #include "bridge/scsi_transport.h"
 #include "bridge/spti_usb.h"
+#include "station_options.h"
 #include "status_text.h"
 
 namespace cli {
@@ -41,7 +42,7 @@ std::string notABridgeReason(dHandle& device) {
   std::string usb;
   if (!on_bridge_usb_device(device, &usb))
     return "not a bridge of the KX5530 family (" + usb +
-           (usb.rfind("USB id", 0) == 0 ? ", not one of the --usb-id ids" : "") + ")";
+           (usb.rfind("USB id", 0) == 0 ? ", not one of " + bridgeUsbIdsSource() : "") + ")";
   std::string text;
   const int32_t status = inquiryText(device, &text);
   if (status != 0) return "does not answer INQUIRY (" + describeStatus(status) + ")";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "command.h"
 
@@ -12,6 +13,10 @@ namespace cli {
 // on the real host, or with --station-root given). False, with one line
 // on `err`, when the station's settings file cannot be read.
 bool applyBridgeUsbIds(const GlobalOptions& options, std::ostream& err);
+
+// Where the ids set last came from, for messages: "the --usb-id ids" or
+// "the ids in <settings file>".
+const std::string& bridgeUsbIdsSource();
 
 // On the real host, as root: one warning line on `err`.
 void warnWhenRoot(const GlobalOptions& options, std::ostream& err);

@@ -84,7 +84,9 @@ TEST(CliStation, EveryCommandTakesTheBridgesUsbIdsFromTheStationsSettings) {
   CliRun run = runCli({"--bench", bench, "--station-root", root.dir.path(), "--device", "\\\\.\\PHYSICALDRIVE2",
                        "identify"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.err.contains("not a bridge of the KX5530 family (USB id abcd:1234")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("not a bridge of the KX5530 family (USB id abcd:1234, not one of the ids in " +
+                               root.path("/etc/batchline/station.conf") + ")"))
+      << run.err.toStdString();
   run = runCli({"--bench", bench, "--station-root", root.dir.path(), "list"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.outLines().size(), 1) << run.out.toStdString();
