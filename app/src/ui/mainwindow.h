@@ -118,6 +118,9 @@ class MainWindow : public QMainWindow {
 
  private:
   bool update_parameter_check();
+  // Shows why the run cannot start, focuses `box` (if any); false.
+  bool refuseStart(const QString& message, QComboBox* box);
+  void logRunInputs();
   // Bar-code mode with the page step: a scanned serial, and one device
   // unless the serial advances; else a warning box and false.
   bool barcodeSerialReady();

@@ -114,7 +114,10 @@ void QFwUpdateThread::run() {
       setStatus("UPDATING");
       if (csv) Prepare_csv_row();
       const bool pass = Update_device_single();
-      emit Update_result(pass);
+      // Statistics count what devices did: a device refused before its
+      // first step (missing files, bridges the run cannot tell apart) FAILs
+      // without being counted.
+      if (steps_started) emit Update_result(pass);
       setStatus(pass ? "PASS" : "FAIL");
       FLASH_INF info;
       qQuiry_device().query_device(current, info);
@@ -209,10 +212,12 @@ bool QFwUpdateThread::Update_device_single() {
   page_serial.clear();
   new_image_unbooted = false;
   device_matcher = sameDevice;
+  steps_started = false;
 
   if (!refusal.isEmpty()) return fail("parallel run", refusal);
   const QString bad = checkInputs();
   if (!bad.isEmpty()) return fail("input files", devicePath() + ": " + bad);
+  steps_started = true;
 
   if (steps & kStepFw) {
     if (cancelledBefore("firmware update")) return false;

@@ -126,6 +126,7 @@ class QFwUpdateThread : public QThread {
   int64_t progress_value = 0;
   int64_t progress_max = 0;
   QString failed_step;
+  bool steps_started = false;  // the current device got past its checks
   QString failed_reason;
   QString failed_file;
   QString step_error;  // what the failing step found, naming the device and file
