@@ -31,6 +31,7 @@ MainWindow::MainWindow(int, char**, QWidget* parent, const LockPhrases& phrases,
   ui->actionView_fwgolden->setChecked(false);
   uiLock = new QUilock(ui->actionUI_Lock, ui->actionEdit_UILock_Password, kLockFile, phrases, &uiHelper);
   connect(uiLock, &QUilock::send_UI_lock, this, &MainWindow::UI_lock);
+  connect(uiLock, &QUilock::send_supervisor_granted, this, [this] { setSupervisorMode(true); });
   setupDeviceTable();
   setupFileLists();
   setupDeviceSide();

@@ -98,6 +98,8 @@ class MainWindow : public QMainWindow {
   void on_actionUI_Lock_triggered(bool locked);
   void on_actionEdit_UILock_Password_triggered();
   void on_actionSave_settings_toggled(bool);
+  // Shows or hides the supervisor's menus; asks for a stored password first.
+  void on_actionSupervisor_Mode_triggered(bool on);
   void on_actionView_cfg_toggled(bool visible);
   void on_actionView_fwflash_toggled(bool visible);
   void on_actionView_fwgolden_toggled(bool visible);
@@ -139,6 +141,7 @@ class MainWindow : public QMainWindow {
   void markRowsForRun(const Dlist::DLIST_SEL& devices);
   QStandardItem* rowOf(const void* record) const;
   void showLockState(bool lock);
+  void setSupervisorMode(bool on);
 
   Ui::MainWindow* ui;
   QUiHelper uiHelper;
