@@ -5,6 +5,7 @@
 // signals (absolute values) for the user-interface thread to apply.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QModelIndex>
 #include <QPointer>
 #include <QThread>
@@ -86,6 +87,10 @@ class QFwUpdateThread : public QThread {
  private:
   void setStatus(const char* text);
   void setProgress(int64_t value, int64_t maximum);
+  // The row's note of a wait for the restarted bridge: the seconds left
+  // until `wait_deadline`, or no note.
+  void showBridgeWait(bool waiting_now);
+  int32_t waitBootReady(int32_t target, int seconds);
   // Checks, before anything is written, that the selected steps' files are
   // there and sound. Empty when they are, else the failure text.
   QString checkInputs();
@@ -114,6 +119,8 @@ class QFwUpdateThread : public QThread {
   QFwUpdateData fwdata;
   QTimer* wait_timer = nullptr;
   QEventLoop* wait_loop = nullptr;
+  QTimer* wait_tick = nullptr;
+  QDeadlineTimer wait_deadline;
   bool timed_out = false;
   std::function<bool(const Dlist::DEVICE_INF&, const Dlist::DEVICE_INF&)> device_matcher;
 
