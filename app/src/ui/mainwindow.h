@@ -142,6 +142,10 @@ class MainWindow : public QMainWindow {
   QStandardItem* rowOf(const void* record) const;
   void showLockState(bool lock);
   void setSupervisorMode(bool on);
+  void restoreWindowPlace();
+  void storeWindowPlace();
+  // Once, the first time the program runs in this folder (no place kept).
+  void fitToDeviceRows();
 
   Ui::MainWindow* ui;
   QUiHelper uiHelper;
@@ -162,4 +166,5 @@ class MainWindow : public QMainWindow {
   bool closeWhenRunEnds_ = false;
   RowDetails* rowDetails = nullptr;
   QLabel* lockLabel = nullptr;
+  bool fitToRowsPending_ = false;
 };
