@@ -65,6 +65,9 @@ bool MainWindow::update_parameter_check() {
   for (const FileCheck& check : checks) {
     if (check.step->isChecked() && check.box->currentText().isEmpty()) return refuseStart(check.refusal, check.box);
   }
+  // The operator's edits in the panel go into the configuration file
+  // first, so that the file is checked as the run will use it.
+  if (ui->actionStep_PG->isChecked()) emit cfg_saved(stored.CfgSel);
   // The files themselves, as each worker will check them again: a file
   // gone or damaged since it was listed stops the start, not every device.
   QFwUpdateData planned;
@@ -73,8 +76,6 @@ bool MainWindow::update_parameter_check() {
   const QString problem = runInputProblem(planned, goldenImageChosen(stored));
   if (!problem.isEmpty()) return refuseStart("The run cannot start: " + problem, nullptr);
   logRunInputs();
-  // Only now, with the start certain, the panel's values go into the file.
-  if (ui->actionStep_PG->isChecked()) emit cfg_saved(stored.CfgSel);
   return true;
 }
 

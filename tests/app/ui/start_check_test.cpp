@@ -17,11 +17,6 @@
 
 namespace {
 
-QByteArray contentOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 class StartCheckTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -63,14 +58,12 @@ TEST_F(StartCheckTest, PageStepWithoutAConfigurationFileIsRefused) {
 }
 
 // Files listed but unusable when F6 is pressed: the library's own check
-// of each step's files refuses the start; the configuration file is not
-// rewritten from the panel before that.
+// of each step's files refuses the start.
 TEST_F(StartCheckTest, UnusableFilesOfTheSelectedStepsAreNamed) {
   std::filesystem::copy_file(testsupport::sampleCfgFolder() / "KX5530.cfg", "configure/KX5530.cfg");
   ui().actionView_cfg->setChecked(true);
   listConfigurations();
   ASSERT_EQ(ui().cfg_comboBox->currentText(), "KX5530.cfg");
-  const QByteArray cfgBefore = contentOf("configure/KX5530.cfg");
 
   // The ISO leaves the folder after it was listed, before the list followed.
   ui().actionView_iso->trigger();
@@ -90,14 +83,11 @@ TEST_F(StartCheckTest, UnusableFilesOfTheSelectedStepsAreNamed) {
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
   broken.write("\xff\xfe not = [ a configuration\n");
   broken.close();
-  const QByteArray brokenBefore = contentOf("configure/KX5530.cfg");
   const QString cfg = refusal();
   EXPECT_EQ(cfg,
             "The run cannot start: configuration page: configure/KX5530.cfg: SERIAL: missing; the serial number "
             "cannot be advanced")
       << cfg.toStdString();
-  EXPECT_EQ(contentOf("configure/KX5530.cfg"), brokenBefore);
-  EXPECT_NE(cfgBefore, brokenBefore);
 }
 
 }  // namespace
