@@ -2,9 +2,12 @@
 # Takes the pictures of the README: batchline-sim on the demo bench under a
 # virtual display, in a fresh station folder made by scripts/demo/make_station.sh,
 # before a run (docs/window-before.png), while "Update Device" runs over
-# "All Devices" (docs/window-during.png) and after it (docs/window-after.png).
-# The window is enlarged as an operator would, so that all eight bridges
-# show; F6 is pressed with xdotool. Needs batchline-sim and batchline-cli
+# "All Devices" (docs/window-during.png) and after it (docs/window-after.png),
+# then in supervisor mode (Ctrl+Shift+S) with its Others menu open
+# (docs/window-supervisor.png, cut from the whole screen so that the open
+# menu is in the picture).
+# At its first start in the folder the window opens big enough for all
+# eight bridges; F6 is pressed with xdotool. Needs batchline-sim and batchline-cli
 # built (scripts/build.sh) and xvfb, imagemagick and xdotool
 # (scripts/install-deps.sh).
 set -euo pipefail
@@ -23,7 +26,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   trap "kill $pid 2>/dev/null || true" EXIT
   window="$(timeout 30 xdotool search --sync --onlyvisible --name "Kavora Batchline")" ||
     { cat window.log >&2; exit 1; }
-  xdotool windowsize --sync "$window" 600 520
   sleep 4  # the first search and the device queries
   import -window "$window" "$repo/docs/window-before.png"
   xdotool windowfocus --sync "$window"
@@ -32,5 +34,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   import -window "$window" "$repo/docs/window-during.png"
   sleep 10
   import -window "$window" "$repo/docs/window-after.png"
+  xdotool key ctrl+shift+s
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # The fifth menu of the bar, "Others".
+  xdotool mousemove --window "$window" 265 10 click 1
+  sleep 1
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$repo/docs/window-supervisor.png"
 ' "$repo"
-echo "docs/window-before.png docs/window-during.png docs/window-after.png"
+echo "docs/window-before.png docs/window-during.png docs/window-after.png docs/window-supervisor.png"

@@ -19,6 +19,7 @@
 #include "qtbridge/enum_device.h"
 #include "run_monitor.h"
 #include "run_selection.h"
+#include "table_roles.h"
 
 namespace cli {
 namespace {
@@ -154,8 +155,9 @@ int runRun(CliContext& ctx) {
     item->setData(value, role);
     const size_t row = rowOf.count(item) ? rowOf[item] : SIZE_MAX;
     if (role == Qt::DisplayRole) monitor.status(row, value.toString());
-    if (role == 257) monitor.maximum(row, value.toLongLong());
-    if (role == 256) monitor.progress(row, value.toLongLong());
+    if (role == kRoleProgressMax) monitor.maximum(row, value.toLongLong());
+    if (role == kRoleProgressValue) monitor.progress(row, value.toLongLong());
+    if (role == kRoleBridgeWaitSeconds) monitor.bridgeWait(row, value.isValid() ? value.toInt() : -1);
   });
   std::map<const void*, DeviceRunResult> results;
   QObject::connect(&controller, &QFwUpdate::Device_result, [&](DeviceRunResult r) { results[r.record] = r; });
@@ -219,7 +221,8 @@ const CommandRegistrar kRun{
      "page (as the page carries it, without the + and 0x markers of the file), else a new "
      "no-serial_<ic-id or track-id>_<time>.csv that no other log has. --restart-timeout: seconds a "
      "restarted bridge may take to come back (default 30). While it runs: one live line per device (status, percent, MB/s, time "
-     "left) on a terminal, plain progress lines otherwise (on stderr with --json). At the end a "
+     "left) on a terminal, plain progress lines otherwise (on stderr with --json); while a device waits for "
+     "its restarted bridge, its line ends with \"waiting for the bridge to return, Ns left\". At the end a "
      "tab-separated table DEVICE, RESULT (PASS/FAIL), SERIAL, FIRMWARE, STEP, REASON, WARNING, or with "
      "--json one object {\"passed\":bool,\"devices\":[{device,result,serial,firmware,step,reason,warning}]}. "
      "SERIAL is the serial the device's page carries; WARNING names a CSV log that could not be written "

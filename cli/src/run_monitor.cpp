@@ -20,7 +20,8 @@ std::string RunMonitor::line(size_t row) const {
   }
   std::snprintf(text, sizeof text, "%-22s %-8s %3d%% %8.2f MB/s  left %s", devices_[row].c_str(),
                 r.status.toUtf8().constData(), percent, rate / 1e6, left.c_str());
-  return text;
+  if (r.waitSeconds < 0) return text;
+  return std::string(text) + "  waiting for the bridge to return, " + std::to_string(r.waitSeconds) + "s left";
 }
 
 void RunMonitor::redraw() {
@@ -65,6 +66,13 @@ void RunMonitor::progress(size_t row, int64_t value) {
 void RunMonitor::maximum(size_t row, int64_t value) {
   if (row >= rows_.size()) return;
   rows_[row].max = value;
+}
+
+void RunMonitor::bridgeWait(size_t row, int seconds) {
+  if (row >= rows_.size()) return;
+  const bool startsOrEnds = (rows_[row].waitSeconds < 0) != (seconds < 0);
+  rows_[row].waitSeconds = seconds;
+  changed(row, startsOrEnds);
 }
 
 void RunMonitor::finish() { finished_ = true; }

@@ -125,6 +125,9 @@ TEST_F(DiskRunTest, BadInputsFailTheDeviceBeforeAnythingIsWritten) {
   };
   const fs::path volume = bench().volumeFolder(0);
   writeFile(volume / "keep.bin", "x");
+  // What the statistics count: no device worked, so no device result.
+  int counted = 0;
+  QObject::connect(controller_.get(), &QFwUpdate::Update_status, [&counted](bool) { ++counted; });
   for (const Case& c : cases) {
     outcomes_.clear();
     Dlist::DLIST_SEL one{&devices()[0]};
@@ -137,6 +140,7 @@ TEST_F(DiskRunTest, BadInputsFailTheDeviceBeforeAnythingIsWritten) {
     EXPECT_EQ(status(0), "FAIL");
     EXPECT_TRUE(fs::exists(volume / "keep.bin")) << c.what;
   }
+  EXPECT_EQ(counted, 0);
 }
 
 // A bridge that presents its CD-ROM beside its disk is listed by the

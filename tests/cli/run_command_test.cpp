@@ -379,6 +379,28 @@ TEST(CliRun, AParallelRunRefusesBridgesItCannotTellApart) {
   EXPECT_EQ(serialLine(cfg), "SERIAL = \"KX5530BCG+000002\"") << "one page written, by the bridge told apart";
 }
 
+// While a worker waits for its restarted bridge, the device's progress
+// line says so with the seconds left; a line without it follows when the
+// wait ends.
+TEST(CliRun, ProgressLinesShowTheWaitForARestartedBridge) {
+  QTemporaryDir dir;
+  const QString bench = writeFile(
+      dir, "bench.json",
+      QString(R"({"bridges": [%1]})").arg(kxBridge("", R"(, "restart": {"never_returns": true})")).toUtf8());
+  const QString image = packedFirmware(dir, 20000);
+  const CliRun run = runCli({"--bench", bench, "run", "--steps", "fw", "--fw", image, "--restart-timeout", "2"},
+                            120000, dir.path());
+  EXPECT_EQ(run.exitCode, 1) << run.err.toStdString() << run.out.toStdString();
+  const QString disk = "\\\\.\\PHYSICALDRIVE1";
+  QStringList mine;
+  for (const QString& line : run.outLines())
+    if (line.startsWith(disk + " ")) mine << line;
+  const int waiting = mine.indexOf(QRegularExpression(".* UPDATING .*  waiting for the bridge to return, 2s left$"));
+  ASSERT_GE(waiting, 0) << run.out.toStdString();
+  ASSERT_LT(waiting + 1, mine.size()) << run.out.toStdString();
+  EXPECT_FALSE(mine[waiting + 1].contains("waiting")) << run.out.toStdString();
+}
+
 // Three bridges that share an IC id, the middle one never comes back from
 // its restart: it fails saying so, after its own wait, whatever the others'
 // returns; the others pass. Every traced request names the device it went

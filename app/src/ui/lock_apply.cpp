@@ -6,9 +6,13 @@
 
 namespace {
 
+// Supervisor mode is how a locked window is opened again: never disabled.
+bool lockAction(const QString& name) {
+  return name == "actionUI_Lock" || name == "actionEdit_UILock_Password" || name == "actionSupervisor_Mode";
+}
+
 bool alwaysEnabled(const QString& name) {
-  return name == "device_search_toolButton" || name == "device_select_comboBox" ||
-         name == "actionUI_Lock" || name == "actionEdit_UILock_Password";
+  return name == "device_search_toolButton" || name == "device_select_comboBox" || lockAction(name);
 }
 
 void lockOne(QWidget* widget, bool lock, int serialOption) {
@@ -20,9 +24,7 @@ void lockOne(QWidget* widget, bool lock, int serialOption) {
     widget->setEnabled(true);
   } else if (cls == "QMenu" && !name.isEmpty()) {
     for (QAction* action : static_cast<QMenu*>(widget)->actions()) {
-      const QString actionName = action->objectName();
-      if (actionName != "actionUI_Lock" && actionName != "actionEdit_UILock_Password")
-        action->setEnabled(!lock);
+      if (!lockAction(action->objectName())) action->setEnabled(!lock);
     }
   } else if (cls == "QComboBox" || cls == "QToolButton" || cls == "QLineEdit") {
     widget->setEnabled(!lock);

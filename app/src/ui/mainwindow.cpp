@@ -28,9 +28,11 @@ MainWindow::MainWindow(int, char**, QWidget* parent, const LockPhrases& phrases,
   setupActions();
   setupToolBar();
   resize(470, 290);
+  restoreWindowPlace();
   ui->actionView_fwgolden->setChecked(false);
   uiLock = new QUilock(ui->actionUI_Lock, ui->actionEdit_UILock_Password, kLockFile, phrases, &uiHelper);
   connect(uiLock, &QUilock::send_UI_lock, this, &MainWindow::UI_lock);
+  connect(uiLock, &QUilock::send_supervisor_granted, this, [this] { setSupervisorMode(true); });
   setupDeviceTable();
   setupFileLists();
   setupDeviceSide();
@@ -72,7 +74,10 @@ void MainWindow::setupDeviceSide() {
   connect(&updateThread, &QThread::finished, fwUpdate, &QObject::deleteLater);
   connect(this, &MainWindow::start_update, fwUpdate, &QFwUpdate::Start_FwUpdate_Thread);
   connect(fwUpdate, &QFwUpdate::Qidx_Flash_Info, this, &MainWindow::treeView_update_FlashInfo);
-  connect(fwUpdate, &QFwUpdate::QuiryInfo_finished, this, [this] { Button_setLock(false); });
+  connect(fwUpdate, &QFwUpdate::QuiryInfo_finished, this, [this] {
+    Button_setLock(false);
+    fitToDeviceRows();
+  });
   connect(fwUpdate, &QFwUpdate::Update_status, this, &MainWindow::Update_FW_status_for_statistic);
   connect(fwUpdate, &QFwUpdate::send_qfwupdate_started, this, &MainWindow::qfwupdate_started);
   connect(fwUpdate, &QFwUpdate::send_qfwupdate_finished, this, &MainWindow::qfwupdate_finished);
@@ -87,6 +92,7 @@ void MainWindow::setupDeviceSide() {
 
 MainWindow::~MainWindow() {
   storeToolSettings();
+  storeWindowPlace();
   updateThread.quit();
   updateThread.wait();  // its end deletes the controller, which ends its workers
   delete enumDevice;

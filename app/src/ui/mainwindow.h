@@ -98,6 +98,8 @@ class MainWindow : public QMainWindow {
   void on_actionUI_Lock_triggered(bool locked);
   void on_actionEdit_UILock_Password_triggered();
   void on_actionSave_settings_toggled(bool);
+  // Shows or hides the supervisor's menus; asks for a stored password first.
+  void on_actionSupervisor_Mode_triggered(bool on);
   void on_actionView_cfg_toggled(bool visible);
   void on_actionView_fwflash_toggled(bool visible);
   void on_actionView_fwgolden_toggled(bool visible);
@@ -118,6 +120,9 @@ class MainWindow : public QMainWindow {
 
  private:
   bool update_parameter_check();
+  // Shows why the run cannot start, focuses `box` (if any); false.
+  bool refuseStart(const QString& message, QComboBox* box);
+  void logRunInputs();
   // Bar-code mode with the page step: a scanned serial, and one device
   // unless the serial advances; else a warning box and false.
   bool barcodeSerialReady();
@@ -136,6 +141,11 @@ class MainWindow : public QMainWindow {
   void markRowsForRun(const Dlist::DLIST_SEL& devices);
   QStandardItem* rowOf(const void* record) const;
   void showLockState(bool lock);
+  void setSupervisorMode(bool on);
+  void restoreWindowPlace();
+  void storeWindowPlace();
+  // Once, the first time the program runs in this folder (no place kept).
+  void fitToDeviceRows();
 
   Ui::MainWindow* ui;
   QUiHelper uiHelper;
@@ -156,4 +166,5 @@ class MainWindow : public QMainWindow {
   bool closeWhenRunEnds_ = false;
   RowDetails* rowDetails = nullptr;
   QLabel* lockLabel = nullptr;
+  bool fitToRowsPending_ = false;
 };

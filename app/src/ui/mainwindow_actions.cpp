@@ -13,8 +13,7 @@ void MainWindow::setupActions() {
   ui->GroupUpdateMode->setVisible(false);
   ui->GroupBinMode->setVisible(false);
   ui->actionDisconn_Force_USB2->setVisible(false);
-  for (QMenu* menu : {ui->menuPG_Setting, ui->menuSerial_Settings, ui->menuDump, ui->menuOthers})
-    menu->menuAction()->setVisible(false);
+  setSupervisorMode(false);  // operator mode
   QComboBox* boxes[] = {ui->device_select_comboBox, ui->cfg_comboBox,     ui->bin_normal_comboBox,
                         ui->bin_golden_comboBox,    ui->iso_sel_comboBox, ui->img_sel_comboBox};
   for (QComboBox* box : boxes) box->setItemDelegate(new QStyledItemDelegate(box));

@@ -68,6 +68,7 @@ void MainWindow::on_actionDevice_Inf_triggered() {
 // The lock leaves the search button usable, but never while a search or a
 // run holds the run controls: those are switched together.
 void MainWindow::UI_lock(bool lock) {
+  if (lock) setSupervisorMode(false);  // locking ends supervisor mode
   applyUiLock(ui->main1Widget, ui->menuBar, ui->actionUI_Lock, lock, uiLock->serialOption());
   ui->device_search_toolButton->setEnabled(ui->actionUpdate->isEnabled());
   showLockState(lock);

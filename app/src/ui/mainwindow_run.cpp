@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "qconfsettings.h"
 #include "qtbridge/enum_device.h"
+#include "run_inputs.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -38,42 +39,62 @@ bool MainWindow::update_parameter_check() {
   }
   storeToolSettings();
   const ToolSettingsData& stored = toolSettings.data;
-  if (ui->actionStep_Fwupdate->isChecked()) {
-    if (ui->bin_normal_comboBox->currentText().isEmpty()) {
-      uiHelper.warningBox("No firmware bin file.");
-      ui->bin_normal_comboBox->setFocus(Qt::OtherFocusReason);
-      return false;
-    }
-    BL_WLOG(LOG_DEBUG, L"Normal fw: %ls", wide(stored.FwFlashBinSel).c_str());
-    BL_WLOG(LOG_DEBUG, L"Golden fw: %ls", wide(stored.FwGoldenBinSel).c_str());
+  if (ui->actionStep_Fwupdate->isChecked() && ui->bin_normal_comboBox->currentText().isEmpty()) {
+    return refuseStart("No firmware bin file.", ui->bin_normal_comboBox);
   }
   if (ui->actionStep_PG->isChecked()) {
     if (ui->actionSerial_barcode->isChecked() && !barcodeSerialReady()) return false;
-    if (!ui->cfg_comboBox->currentText().isEmpty()) emit cfg_saved(stored.CfgSel);
-    BL_WLOG(LOG_DEBUG, L"Configure: %ls", wide(stored.CfgSel).c_str());
+    // Without a file every device would fail at its page step.
+    if (ui->cfg_comboBox->currentText().isEmpty()) {
+      return refuseStart(ui->actionView_cfg->isChecked()
+                             ? "configuration page: no configuration file selected."
+                             : "configuration page: no configuration file selected (View, File Select, "
+                               "Configure shows the list).",
+                         ui->cfg_comboBox);
+    }
   }
   struct FileCheck {
     QAction* step;
     QComboBox* box;
     const char* refusal;
-    const wchar_t* log;
-    const QString& path;
   } checks[] = {
-      {ui->actionBurn_CDROM, ui->iso_sel_comboBox, "No iso file to burn.", L"Iso: %ls", stored.IsoSel},
-      {ui->actionWrite_MBR, ui->img_sel_comboBox, "No image file to write.", L"Image: %ls", stored.ImgSel},
-      {ui->actionStep_PreloadFiles, ui->preload_file_comboBox, "No preload folder is selected.", L"Preload: %ls",
-       stored.PreloadSel},
+      {ui->actionBurn_CDROM, ui->iso_sel_comboBox, "No iso file to burn."},
+      {ui->actionWrite_MBR, ui->img_sel_comboBox, "No image file to write."},
+      {ui->actionStep_PreloadFiles, ui->preload_file_comboBox, "No preload folder is selected."},
   };
   for (const FileCheck& check : checks) {
-    if (!check.step->isChecked()) continue;
-    if (check.box->currentText().isEmpty()) {
-      uiHelper.warningBox(check.refusal);
-      check.box->setFocus(Qt::OtherFocusReason);
-      return false;
-    }
-    BL_WLOG(LOG_DEBUG, check.log, wide(check.path).c_str());
+    if (check.step->isChecked() && check.box->currentText().isEmpty()) return refuseStart(check.refusal, check.box);
   }
+  // The operator's edits in the panel go into the configuration file
+  // first, so that the file is checked as the run will use it.
+  if (ui->actionStep_PG->isChecked()) emit cfg_saved(stored.CfgSel);
+  // The files themselves, as each worker will check them again: a file
+  // gone or damaged since it was listed stops the start, not every device.
+  QFwUpdateData planned;
+  planned.settings = stored;
+  planned.panel = confSettings->values();
+  const QString problem = runInputProblem(planned, goldenImageChosen(stored));
+  if (!problem.isEmpty()) return refuseStart("The run cannot start: " + problem, nullptr);
+  logRunInputs();
   return true;
+}
+
+bool MainWindow::refuseStart(const QString& message, QComboBox* box) {
+  uiHelper.warningBox(message);
+  if (box) box->setFocus(Qt::OtherFocusReason);
+  return false;
+}
+
+void MainWindow::logRunInputs() {
+  const ToolSettingsData& stored = toolSettings.data;
+  if (ui->actionStep_Fwupdate->isChecked()) {
+    BL_WLOG(LOG_DEBUG, L"Normal fw: %ls", wide(stored.FwFlashBinSel).c_str());
+    BL_WLOG(LOG_DEBUG, L"Golden fw: %ls", wide(stored.FwGoldenBinSel).c_str());
+  }
+  if (ui->actionStep_PG->isChecked()) BL_WLOG(LOG_DEBUG, L"Configure: %ls", wide(stored.CfgSel).c_str());
+  if (ui->actionBurn_CDROM->isChecked()) BL_WLOG(LOG_DEBUG, L"Iso: %ls", wide(stored.IsoSel).c_str());
+  if (ui->actionWrite_MBR->isChecked()) BL_WLOG(LOG_DEBUG, L"Image: %ls", wide(stored.ImgSel).c_str());
+  if (ui->actionStep_PreloadFiles->isChecked()) BL_WLOG(LOG_DEBUG, L"Preload: %ls", wide(stored.PreloadSel).c_str());
 }
 
 // In bar-code mode the page step writes the scanned serial into the file

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemWatcher>
+#include <QSet>
 
 #include "bridge/cfg_choice.h"
 #include "bridge/fw_image_check.h"
@@ -162,15 +163,7 @@ void QDirFilter::refreshKind(FileType kind, const SelectedChip& chip) {
     }
   }
   k.watchedAfter = watchList(k);
-  const QStringList watched = watchedPaths();
-  QStringList stale;
-  for (const QString& p : k.watchedBefore)
-    if (watched.contains(p)) stale << p;
-  if (!stale.isEmpty()) watcher_->removePaths(stale);
-  QStringList fresh;
-  for (const QString& p : k.watchedAfter)
-    if (QFileInfo::exists(p)) fresh << p;
-  if (!fresh.isEmpty()) watcher_->addPaths(fresh);
+  syncWatcher();
   emit filelist_ready(k.combo, selIdx);
 }
 
@@ -188,6 +181,34 @@ void QDirFilter::search_files(Dlist::DLIST_SEL dev, QVector<FileType> types) {
   for (FileType kind : types) refreshKind(kind, chip_);
 }
 
+// Several lists may share a folder (firmware, ISO, image and preload all
+// start in the working folder): the watcher holds what any of them needs,
+// so one list moving elsewhere never stops another from being watched.
+void QDirFilter::syncWatcher() {
+  QSet<QString> wanted;
+  for (const Kind& k : kinds_)
+    for (const QString& p : k.watchedAfter) wanted.insert(p);
+  QStringList stale;
+  for (const QString& p : watchedPaths())
+    if (!wanted.contains(p)) stale << p;
+  if (!stale.isEmpty()) watcher_->removePaths(stale);
+  const QStringList watched = watchedPaths();
+  QStringList fresh;
+  for (const QString& p : wanted)
+    if (!watched.contains(p) && QFileInfo::exists(p)) fresh << p;
+  if (!fresh.isEmpty()) watcher_->addPaths(fresh);
+}
+
+// Every list that watches `path` (its folder or one of its files); a path
+// no list claims falls back to the first kind whose pattern it matches.
+QVector<FileType> QDirFilter::kindsOfPath(const QString& path) const {
+  QVector<FileType> kinds;
+  for (const KindRow& row : kRows)
+    if (kinds_.value(row.kind).watchedAfter.contains(path)) kinds << row.kind;
+  if (kinds.isEmpty()) kinds << kindOfPath(path);
+  return kinds;
+}
+
 FileType QDirFilter::kindOfPath(const QString& path) const {
   for (const KindRow& row : kRows) {
     const Kind& k = kinds_.value(row.kind);
@@ -197,11 +218,24 @@ FileType QDirFilter::kindOfPath(const QString& path) const {
   return FT_PRELOAD;
 }
 
+// While switched off (a run is under way) the changes are kept and the
+// lists they concern are refreshed when watching resumes.
 void QDirFilter::on_fileWatcher_fileChanged(QString file) {
-  if (!watch_) return;
-  refreshKind(kindOfPath(file), chip_);
+  for (FileType kind : kindsOfPath(file)) {
+    if (!watch_) {
+      if (!missed_.contains(kind)) missed_ << kind;
+      continue;
+    }
+    refreshKind(kind, chip_);
+  }
 }
 
 void QDirFilter::on_fileWatcher_directoryChanged(QString dir) { on_fileWatcher_fileChanged(dir); }
 
-void QDirFilter::on_fileWatcher_set_Enabled(bool enable) { watch_ = enable; }
+void QDirFilter::on_fileWatcher_set_Enabled(bool enable) {
+  watch_ = enable;
+  if (!enable) return;
+  const QVector<FileType> missed = missed_;
+  missed_.clear();
+  for (FileType kind : missed) refreshKind(kind, chip_);
+}

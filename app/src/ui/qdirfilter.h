@@ -63,6 +63,8 @@ class QDirFilter : public QObject {
   void refreshKind(FileType kind, const SelectedChip& chip);
   QFileInfoList list(const Kind& k) const;
   FileType kindOfPath(const QString& path) const;
+  QVector<FileType> kindsOfPath(const QString& path) const;
+  void syncWatcher();
   static QStringList watchList(const Kind& k);
 
   QMap<FileType, Kind> kinds_;
@@ -70,4 +72,5 @@ class QDirFilter : public QObject {
   SelectedChip chip_;
   QFileSystemWatcher* watcher_;
   bool watch_ = true;
+  QVector<FileType> missed_;  // lists changed on disk while watching was off
 };

@@ -123,7 +123,8 @@ void QUilock::showSetPage() {
   show();
 }
 
-void QUilock::showUnlockPage() {
+void QUilock::showUnlockPage(bool forSupervisor) {
+  forSupervisor_ = forSupervisor;
   stackedWidget->setCurrentIndex(1);
   refreshTexts();
   show();
@@ -184,6 +185,8 @@ void QUilock::on_unlock_pushButton_clicked() {
   readFile();
   if (!entered.isEmpty() && checkLockPassword(values_.value(kKey).toString(), entered, phrases_)) {
     emit send_UI_lock(false);
+    if (forSupervisor_) emit send_supervisor_granted();
+    forSupervisor_ = false;
     close();
   } else {
     helper_->failureBox("Check password!");

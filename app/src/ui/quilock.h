@@ -30,7 +30,8 @@ class QUilock : public QWidget {
   // End of the main window's start-up: starts locked when a password is stored.
   void start();
   void showSetPage();
-  void showUnlockPage();
+  // `forSupervisor`: the right password also grants supervisor mode.
+  void showUnlockPage(bool forSupervisor = false);
   // The serial-number option as last read from the lock file (0 or 2).
   int serialOption() const;
   // A password is stored, or the lock file cannot be read (it may hold one).
@@ -38,6 +39,8 @@ class QUilock : public QWidget {
 
  signals:
   void send_UI_lock(bool lock);
+  // The password was entered on an unlock page opened for supervisor mode.
+  void send_supervisor_granted();
 
  private slots:
   void on_password_set_lineEdit_returnPressed();
@@ -61,6 +64,7 @@ class QUilock : public QWidget {
   QMap<QString, QVariant> values_;
   QString unreadable_;        // why the lock file cannot be read; empty when it was read
   QString reportedProblems_;  // the file's problems, logged once
+  bool forSupervisor_ = false;
 
   QStackedWidget* stackedWidget = nullptr;
   QLineEdit* password_set_lineEdit = nullptr;

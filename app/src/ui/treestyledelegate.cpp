@@ -6,6 +6,7 @@
 
 #include "row_result.h"
 #include "status_style.h"
+#include "table_roles.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ int TreeStyleDelegate::percent(const QModelIndex& index) {
   int64_t maximum = index.data(Qt::UserRole + 1).toInt();
   if (maximum == 0) maximum = 100;
   return static_cast<int>(value * 100 / maximum);
+}
+
+QString TreeStyleDelegate::progressText(const QModelIndex& index) {
+  const QVariant wait = index.data(kRoleBridgeWaitSeconds);
+  if (wait.isValid()) return QString("waiting for the bridge to return, %1 s left").arg(wait.toInt());
+  return QString("%1%").arg(percent(index));
 }
 
 QSize TreeStyleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -42,7 +49,7 @@ void TreeStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
       bar.minimum = 0;
       bar.maximum = maximum;
       bar.progress = index.data(Qt::UserRole).toInt();
-      bar.text = QString("%1%").arg(percent(index));
+      bar.text = progressText(index);
       bar.textVisible = true;
       bar.textAlignment = Qt::AlignCenter;
       bar.state = QStyle::State_Horizontal;

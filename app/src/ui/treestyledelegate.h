@@ -14,4 +14,7 @@ class TreeStyleDelegate : public QStyledItemDelegate {
 
   // value × 100 / maximum (100 when the maximum is missing or 0), in 64 bits.
   static int percent(const QModelIndex& index);
+  // The progress bar's text: the percent, or while the worker waits for
+  // the restarted bridge, that wait with its seconds left.
+  static QString progressText(const QModelIndex& index);
 };

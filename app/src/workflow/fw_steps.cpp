@@ -125,7 +125,19 @@ int32_t QFwUpdateThread::Change_Boot(int32_t target, const QString& image, bool 
   return 0;
 }
 
+// While it waits, the device's row says so, with the seconds left, in
+// place of a progress that does not move.
 int32_t QFwUpdateThread::Wait_Boot_Ready(int32_t target, int seconds) {
+  wait_deadline = QDeadlineTimer(qint64(seconds) * 1000);
+  showBridgeWait(true);
+  if (wait_tick) wait_tick->start();
+  const int32_t status = waitBootReady(target, seconds);
+  if (wait_tick) wait_tick->stop();
+  showBridgeWait(false);
+  return status;
+}
+
+int32_t QFwUpdateThread::waitBootReady(int32_t target, int seconds) {
   if (!waiting) armWait();
   const auto waitForArrival = [this](int ms) {
     if (!arrived && wait_loop && wait_timer && ms > 0) {

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QStandardItem>
 #include <QTimer>
+#include <algorithm>
 
 #include "bridge/boot_mode.h"
 #include "bridge/log.h"
@@ -10,13 +11,12 @@
 #include "platform/host.h"
 #include "qtbridge/qquiry_device.h"
 #include "qformat_disk.h"
+#include "table_roles.h"
 
 namespace {
 
 constexpr int kProgressColumn = 1;
 constexpr int kStatusColumn = 2;
-constexpr int kRoleProgressValue = 256;
-constexpr int kRoleProgressMax = 257;
 
 QStandardItem* tableItem(Dlist::DEVICE_INF* dev, int column) {
   QStandardItem* item = nullptr;
@@ -73,14 +73,26 @@ void QFwUpdateThread::advanceProgress(int64_t units) {
   }
 }
 
+void QFwUpdateThread::showBridgeWait(bool waiting_now) {
+  QStandardItem* item = tableItem(current, kProgressColumn);
+  if (!item) return;
+  QVariant seconds;
+  if (waiting_now) seconds = static_cast<int>((std::max<qint64>(0, wait_deadline.remainingTime()) + 999) / 1000);
+  emit Item_changed(item, kRoleBridgeWaitSeconds, seconds);
+}
+
 void QFwUpdateThread::run() {
   QTimer timer;
   QEventLoop loop;
   QObject context;
+  QTimer tick;  // the seconds left of a wait, shown while it lasts
   timer.setSingleShot(true);
   connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  tick.setInterval(1000);
+  connect(&tick, &QTimer::timeout, &context, [this] { showBridgeWait(true); });
   wait_timer = &timer;
   wait_loop = &loop;
+  wait_tick = &tick;
   {
     std::lock_guard<std::mutex> lock(arrival_mutex);
     arrival_context = &context;
@@ -114,7 +126,10 @@ void QFwUpdateThread::run() {
       setStatus("UPDATING");
       if (csv) Prepare_csv_row();
       const bool pass = Update_device_single();
-      emit Update_result(pass);
+      // Statistics count what devices did: a device refused before its
+      // first step (missing files, bridges the run cannot tell apart) FAILs
+      // without being counted.
+      if (steps_started) emit Update_result(pass);
       setStatus(pass ? "PASS" : "FAIL");
       FLASH_INF info;
       qQuiry_device().query_device(current, info);
@@ -134,6 +149,7 @@ void QFwUpdateThread::run() {
   }
   wait_timer = nullptr;
   wait_loop = nullptr;
+  wait_tick = nullptr;
   platform::setRequestOrigin(std::string());
   emit Thread_finished();
 }
@@ -209,10 +225,12 @@ bool QFwUpdateThread::Update_device_single() {
   page_serial.clear();
   new_image_unbooted = false;
   device_matcher = sameDevice;
+  steps_started = false;
 
   if (!refusal.isEmpty()) return fail("parallel run", refusal);
   const QString bad = checkInputs();
   if (!bad.isEmpty()) return fail("input files", devicePath() + ": " + bad);
+  steps_started = true;
 
   if (steps & kStepFw) {
     if (cancelledBefore("firmware update")) return false;

@@ -5,6 +5,7 @@
 // signals (absolute values) for the user-interface thread to apply.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QModelIndex>
 #include <QPointer>
 #include <QThread>
@@ -86,6 +87,10 @@ class QFwUpdateThread : public QThread {
  private:
   void setStatus(const char* text);
   void setProgress(int64_t value, int64_t maximum);
+  // The row's note of a wait for the restarted bridge: the seconds left
+  // until `wait_deadline`, or no note.
+  void showBridgeWait(bool waiting_now);
+  int32_t waitBootReady(int32_t target, int seconds);
   // Checks, before anything is written, that the selected steps' files are
   // there and sound. Empty when they are, else the failure text.
   QString checkInputs();
@@ -114,6 +119,8 @@ class QFwUpdateThread : public QThread {
   QFwUpdateData fwdata;
   QTimer* wait_timer = nullptr;
   QEventLoop* wait_loop = nullptr;
+  QTimer* wait_tick = nullptr;
+  QDeadlineTimer wait_deadline;
   bool timed_out = false;
   std::function<bool(const Dlist::DEVICE_INF&, const Dlist::DEVICE_INF&)> device_matcher;
 
@@ -126,6 +133,7 @@ class QFwUpdateThread : public QThread {
   int64_t progress_value = 0;
   int64_t progress_max = 0;
   QString failed_step;
+  bool steps_started = false;  // the current device got past its checks
   QString failed_reason;
   QString failed_file;
   QString step_error;  // what the failing step found, naming the device and file

@@ -30,15 +30,7 @@
 
 namespace {
 
-// A KX5530B bridge (model 7) running its normal firmware.
-sim::BridgeConfig bridge(const std::string& name, uint32_t track) {
-  sim::BridgeConfig c;
-  c.name = name;
-  c.modelId = 7;
-  c.trackId = track;
-  c.bootMode = "flash";
-  return c;
-}
+sim::BridgeConfig bridge(const std::string& name, uint32_t track) { return kx5530b(name, track); }
 
 // The memory write data command (vendor command 0x11) fails in the driver:
 // the bridge answers every query but its configuration page cannot be written.

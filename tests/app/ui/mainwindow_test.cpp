@@ -23,15 +23,7 @@
 
 namespace {
 
-class MainWindowTest : public WindowTest {
- protected:
-  QStringList visibleMenus() {
-    QStringList out;
-    for (QAction* a : ui().menuBar->actions())
-      if (a->isVisible()) out << a->text();
-    return out;
-  }
-};
+using MainWindowTest = WindowTest;
 
 TEST_F(MainWindowTest, StartUpShowsSettingsAndViewAndTheBenchsBridges) {
   MainWindow& w = start();

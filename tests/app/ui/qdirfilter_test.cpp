@@ -181,6 +181,35 @@ TEST_F(QDirFilterTest, WatcherRefreshesUnlessSwitchedOff) {
   QTest::qWait(300);
   EXPECT_TRUE(ready.isEmpty());
   EXPECT_EQ(entries(FT_ISO), (QStringList{"a.iso", "b.iso"}));
+
+  // A change missed while switched off is caught up when watching resumes.
+  filter_.on_fileWatcher_set_Enabled(true);
+  EXPECT_EQ(entries(FT_ISO), (QStringList{"a.iso", "b.iso", "c.iso"}));
+}
+
+// The firmware, ISO and image lists all start in the working folder: a
+// file leaving it and coming back shows in its own list, whichever list
+// the folder's notice is taken for; and a list moving to another folder
+// leaves the others' folder watched.
+TEST_F(QDirFilterTest, ListsSharingAFolderEachFollowIt) {
+  touch("a.iso");
+  touch("disk.img");
+  filter_.search_files({}, {FT_BIN_NORMAL, FT_ISO, FT_IMG});
+  ASSERT_EQ(entries(FT_ISO), QStringList{"a.iso"});
+  ASSERT_TRUE(QFile::remove("a.iso"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entries(FT_ISO).isEmpty(); }, 5000));
+  touch("a.iso");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return entries(FT_ISO) == QStringList{"a.iso"}; }, 5000));
+  touch("second.img");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return entries(FT_IMG) == (QStringList{"disk.img", "second.img"}); }, 5000));
+
+  touch("elsewhere/b.iso");
+  filter_.setSelection(FT_ISO, QFileInfo("elsewhere/b.iso"));
+  filter_.search_files({}, {FT_ISO});
+  EXPECT_EQ(entries(FT_ISO), QStringList{"b.iso"});
+  EXPECT_TRUE(filter_.watchedPaths().contains(QDir::current().absolutePath()));
+  touch("third.img");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return entries(FT_IMG).contains("third.img"); }, 5000));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QTest>
 #include <climits>
 
@@ -57,6 +58,22 @@ MainWindow& WindowTest::start() {
 }
 
 Ui::MainWindow& WindowTest::ui() { return *window_->form(); }
+
+QStringList WindowTest::visibleMenus() {
+  QStringList out;
+  for (QAction* a : ui().menuBar->actions())
+    if (a->isVisible()) out << a->text();
+  return out;
+}
+
+sim::BridgeConfig kx5530b(const std::string& name, uint32_t track) {
+  sim::BridgeConfig c;
+  c.name = name;
+  c.modelId = 7;
+  c.trackId = track;
+  c.bootMode = "flash";
+  return c;
+}
 
 BoxCatcher::BoxCatcher(QMessageBox::StandardButton answer) {
   QObject::connect(&timer_, &QTimer::timeout, [this, answer] {

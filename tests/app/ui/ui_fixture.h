@@ -18,8 +18,14 @@
 #include "sim/bridge_config.h"
 
 class MainWindow;
+
+// A KX5530B bridge (model 7) running its normal firmware.
+sim::BridgeConfig kx5530b(const std::string& name, uint32_t track);
 namespace Ui {
 class MainWindow;
+
+// A KX5530B bridge (model 7) running its normal firmware.
+sim::BridgeConfig kx5530b(const std::string& name, uint32_t track);
 }
 
 class WorkingFolder : public ::testing::Test {
@@ -42,6 +48,8 @@ class WindowTest : public WorkingFolder {
   // A start of the program; waits for the first search and query to end.
   MainWindow& start();
   Ui::MainWindow& ui();
+  // The titles of the menus the menu bar shows.
+  QStringList visibleMenus();
   std::unique_ptr<MainWindow> window_;
 };
 
