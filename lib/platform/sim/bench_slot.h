@@ -46,6 +46,7 @@ struct BenchSlot {
   BenchListener* listener = nullptr;  // set once, before the bench is used
   const std::string key;
   const std::string volumeDir;
+  std::string usbPort;  // its USB port path ("1-3.2"); set once, before the bench is used
 
   // Guarded by `mutex` from here on.
   uint32_t deviceNumber;  // of the disk

@@ -47,6 +47,7 @@ class SimHostImpl final : public SimHost, private BenchListener {
         storage_(bench_),
         usbTree_(topology, addSlots(bridges, topology)) {
     for (const auto& s : bench_) s->listener = this;
+    for (const auto& [index, port] : slotPortPaths(topology)) bench_[index]->usbPort = port;
   }
 
   ~SimHostImpl() override {
