@@ -5,25 +5,25 @@
 #include <ostream>
 
 #include "platform/bridge_usb_ids.h"
+#include "qtbridge/socket_names.h"
 #include "station/account.h"
 #include "station/station_paths.h"
 #include "station/station_settings.h"
 
 namespace cli {
 
-bool applyBridgeUsbIds(const GlobalOptions& options, std::ostream& err) {
-  std::vector<std::string> ids = options.usbIds;
-  if (ids.empty() && (!options.sim || !options.stationRoot.empty())) {
-    station::StationSettings settings;
+bool applyStationSettings(const GlobalOptions& options, std::ostream& err) {
+  station::StationSettings settings;
+  if (!options.sim || !options.stationRoot.empty()) {
     std::string error;
     if (!station::readStationSettings(station::StationPaths{options.stationRoot}.settingsFile(), &settings,
                                       &error)) {
       err << "batchline-cli: " << error << "\n";
       return false;
     }
-    ids = settings.usbIds;
   }
-  platform::setBridgeUsbIds(ids);
+  platform::setBridgeUsbIds(options.usbIds.empty() ? settings.usbIds : options.usbIds);
+  Dlist::setSocketLabels(station::labelsByPort(settings.sockets));
   return true;
 }
 

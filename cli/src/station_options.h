@@ -1,5 +1,6 @@
 // What the station's settings mean for every command: the bridges' USB
-// ids when --usb-id names none, and the warning for a root process.
+// ids when --usb-id names none, the socket labels, and the warning for a
+// root process.
 #pragma once
 
 #include <iosfwd>
@@ -8,10 +9,11 @@
 
 namespace cli {
 
-// Sets the bridges' USB ids: the --usb-id ids, else the station's (read
-// on the real host, or with --station-root given). False, with one line
-// on `err`, when the station's settings file cannot be read.
-bool applyBridgeUsbIds(const GlobalOptions& options, std::ostream& err);
+// Sets the bridges' USB ids: the --usb-id ids, else the station's; and the
+// station's socket labels. The settings are read on the real host, or with
+// --station-root given. False, with one line on `err`, when the station's
+// settings file cannot be read.
+bool applyStationSettings(const GlobalOptions& options, std::ostream& err);
 
 // On the real host, as root: one warning line on `err`.
 void warnWhenRoot(const GlobalOptions& options, std::ostream& err);

@@ -500,9 +500,9 @@ TEST(CliRun, ACsvLogThatCannotBeWrittenIsAWarningNamingTheFile) {
   EXPECT_EQ(table.exitCode, 0) << table.err.toStdString() << table.out.toStdString();
   const QStringList lines = table.outLines();  // the progress lines, then the table
   ASSERT_GE(lines.size(), 2) << table.out.toStdString();
-  EXPECT_EQ(lines[lines.size() - 2], "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\tWARNING");
+  EXPECT_EQ(lines[lines.size() - 2], "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\tWARNING\tSOCKET\tLINUX NAMES");
   const QStringList fields = lines.last().split('\t');
-  ASSERT_EQ(fields.size(), 7) << table.out.toStdString();
+  ASSERT_EQ(fields.size(), 9) << table.out.toStdString();
   EXPECT_EQ(fields[1], "PASS");
   EXPECT_EQ(fields[2], "KX5530BCG000003");
   EXPECT_TRUE(fields[6].contains("csv_log/KX5530BCG000003.csv")) << table.out.toStdString();

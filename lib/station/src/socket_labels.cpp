@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+#include "station/station_settings.h"
+#include "text_file.h"
+
 namespace station {
 namespace {
 
@@ -72,6 +75,12 @@ std::string socketLabelsText(const SocketLabels& labels) {
   return text;
 }
 
+std::map<std::string, std::string> labelsByPort(const SocketLabels& labels) {
+  std::map<std::string, std::string> byPort;
+  for (const SocketLabel& entry : labels) byPort[entry.port] = entry.label;
+  return byPort;
+}
+
 std::string labelOfPort(const SocketLabels& labels, const std::string& port) {
   for (const SocketLabel& entry : labels)
     if (entry.port == port) return entry.label;
@@ -82,6 +91,12 @@ std::string portOfLabel(const SocketLabels& labels, const std::string& label) {
   for (const SocketLabel& entry : labels)
     if (entry.label == label) return entry.port;
   return {};
+}
+
+bool writeSocketLabels(const std::string& path, const SocketLabels& labels, std::string* error) {
+  std::string current;
+  readTextFile(path, &current);  // none yet: a new file
+  return writeTextFile(path, withSetting(current, "sockets", socketLabelsText(labels)), error);
 }
 
 }  // namespace station

@@ -11,6 +11,7 @@
 // other.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,16 @@ bool parseSocketLabels(const std::string& value, SocketLabels* out, std::string*
 // The value of the sockets line, in the order given.
 std::string socketLabelsText(const SocketLabels& labels);
 
+// Port path to label, for the programs' lookups.
+std::map<std::string, std::string> labelsByPort(const SocketLabels& labels);
+
 // The label of `port`, or an empty text.
 std::string labelOfPort(const SocketLabels& labels, const std::string& port);
 // The port path labelled `label`, or an empty text.
 std::string portOfLabel(const SocketLabels& labels, const std::string& label);
+
+// Rewrites the sockets line of the station's settings file `path` (every
+// other line kept), atomically. False with a one-line *error naming it.
+bool writeSocketLabels(const std::string& path, const SocketLabels& labels, std::string* error);
 
 }  // namespace station
