@@ -263,6 +263,11 @@ TEST(CliRun, ABridgeNamedTwiceIsRefusedBeforeAnythingRuns) {
       {"CD-ROM and disk of one bridge", {cdrom1, disk1}, 2,
        "--device " + cdrom1 + " and --device " + disk1 + " name the same bridge"},
       {"two bridges, one by its CD-ROM", {cdrom1, disk2}, 0, ""},
+      // Linux names and the USB port path (one root hub: ports 1-1 and 1-2).
+      {"CD-ROM and disk of one bridge by Linux names", {"/dev/sr0", "/dev/sdb"}, 2,
+       "--device /dev/sr0 and --device /dev/sdb name the same bridge"},
+      {"a port path and the disk on it", {"1-1", disk1}, 2, "--device 1-1 and --device " + disk1 + " name the same bridge"},
+      {"two bridges by port path and generic node", {"1-1", "/dev/sg2"}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
