@@ -18,8 +18,10 @@ bool applyStationSettings(const GlobalOptions& options, std::ostream& err) {
     std::string error;
     if (!station::readStationSettings(station::StationPaths{options.stationRoot}.settingsFile(), &settings,
                                       &error)) {
-      err << "batchline-cli: " << error << "\n";
-      return false;
+      err << "batchline-cli: " << error << (options.usbIds.empty() ? "" : " (no socket labels used)") << "\n";
+      // --usb-id names the ids itself: only the labels are lost.
+      if (options.usbIds.empty()) return false;
+      settings = station::StationSettings();
     }
   }
   platform::setBridgeUsbIds(options.usbIds.empty() ? settings.usbIds : options.usbIds);

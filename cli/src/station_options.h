@@ -12,7 +12,8 @@ namespace cli {
 // Sets the bridges' USB ids: the --usb-id ids, else the station's; and the
 // station's socket labels. The settings are read on the real host, or with
 // --station-root given. False, with one line on `err`, when the station's
-// settings file cannot be read.
+// settings file cannot be read; with --usb-id given that line is a warning
+// and the command goes on without socket labels.
 bool applyStationSettings(const GlobalOptions& options, std::ostream& err);
 
 // On the real host, as root: one warning line on `err`.
