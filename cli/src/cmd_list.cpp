@@ -14,7 +14,8 @@ namespace {
 std::string facts(const Dlist::DEVICE_INF& dev) {
   return dev.userDataString(Dlist::KEY_DEVICE_PATH) + "\t" + modelText(dev) + "\t" +
          hex32(dev.userDataNumber(Dlist::KEY_TRACK_ID)) + "\t" +
-         hex32(dev.userDataNumber(Dlist::KEY_IC_UUID, Dlist::kNoIcUuid));
+         hex32(dev.userDataNumber(Dlist::KEY_IC_UUID, Dlist::kNoIcUuid)) + "\t" + socketColumn(dev) + "\t" +
+         linuxNamesColumn(dev);
 }
 
 // The bridge of an item, found through its KEY_TREE_INDEX.
@@ -57,7 +58,9 @@ const CommandRegistrar kList{
     {"list", "[--tree]",
      "Searches the USB topology for bridges of the family: one line per bridge, in "
      "topology order, with tab-separated display name (\"<product> #<n>\"), device path, "
-     "model (interface), track id and IC id (0xFFFFFFFF: none). --tree prints the "
+     "model (interface), track id, IC id (0xFFFFFFFF: none), socket (the station's socket label "
+     "of the bridge's USB port, else the port path such as 1-3.2) and Linux names (\"/dev/sg2 "
+     "/dev/sdc\"; \"-\" where unknown). --tree prints the "
      "controllers, hubs (\"[PortN] : ...\") and bridges indented by depth, each bridge with "
      "the same facts. Other USB devices and disks are never listed.",
      CommandNeeds::Host, runList}};

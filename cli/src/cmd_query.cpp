@@ -8,6 +8,7 @@
 
 #include "args.h"
 #include "command.h"
+#include "device_names.h"
 #include "device_search.h"
 #include "json_text.h"
 #include "qtbridge/qquiry_device.h"
@@ -36,17 +37,21 @@ std::vector<Field> fieldsOf(const FLASH_INF& info) {
           {"force_usb2", info.force_usb2}};
 }
 
-void printText(std::ostream& out, const std::string& path, FLASH_INF& info) {
+void printText(std::ostream& out, const Dlist::DEVICE_INF& dev, const std::string& path, FLASH_INF& info) {
   out << "device: " << path << "\n";
+  out << "socket: " << socketColumn(dev) << "\n";
+  out << "linux_names: " << linuxNamesColumn(dev) << "\n";
   for (const Field& field : fieldsOf(info)) out << field.name << ": " << field.value << "\n";
   info.rebuild_lines();
   out << "configuration page:\n";
   for (const std::string& line : info.lines) out << "  " << line << "\n";
 }
 
-void printJson(std::ostream& out, const std::string& path, const FLASH_INF& info) {
+void printJson(std::ostream& out, const Dlist::DEVICE_INF& dev, const std::string& path, const FLASH_INF& info) {
   JsonObject object;
   object.add("device", path);
+  object.add("socket", socketColumn(dev));
+  object.add("linux_names", linuxNamesColumn(dev));
   for (const Field& field : fieldsOf(info)) object.add(field.name, field.value);
   JsonObject items;
   for (const PGParam& item : info.items) items.add(item.key, item.text);
@@ -60,11 +65,13 @@ int runQuery(CliContext& ctx) {
   if (!parseArgs(ctx.args(), {}, {"--json"}, &args, &error)) return ctx.usage(error);
   if (!args.positional.empty()) return ctx.usage("query takes no positional arguments");
 
+  std::string wanted;
+  if (!ctx.options().device.empty() && !resolveDeviceName(ctx.options().device, &wanted, &error))
+    return ctx.fail(error);
   Dlist::list found = searchBridges();
   Dlist::DLIST_SEL selected;
-  const std::string wanted = ctx.options().device;
   for (Dlist::DEVICE_INF& dev : found)
-    if (wanted.empty() || dev.userDataString(Dlist::KEY_DEVICE_PATH) == wanted) selected.push_back(&dev);
+    if (wanted.empty() || samePath(dev.userDataString(Dlist::KEY_DEVICE_PATH), wanted)) selected.push_back(&dev);
   Dlist::DEVICE_INF named;
   if (!wanted.empty() && selected.empty()) {
     // Not listed (a chip the model table does not know, say): queried all the same.
@@ -95,9 +102,9 @@ int runQuery(CliContext& ctx) {
     const std::string path = dev->userDataString(Dlist::KEY_DEVICE_PATH);
     FLASH_INF& info = results[dev];
     if (args.has("--json"))
-      printJson(ctx.out(), path, info);
+      printJson(ctx.out(), *dev, path, info);
     else
-      printText(ctx.out(), path, info);
+      printText(ctx.out(), *dev, path, info);
   }
   return kExitOk;
 }
@@ -105,7 +112,8 @@ int runQuery(CliContext& ctx) {
 const CommandRegistrar kQuery{
     {"query", "[--json]",
      "Runs the device query on the bridge named by --device, or on every bridge the search "
-     "finds (in parallel): device name, boot mode, interface and model, firmware version and "
+     "finds (in parallel): the device path, its socket (label, else USB port path) and Linux names, "
+     "then device name, boot mode, interface and model, firmware version and "
      "build date, partition style, file system, volume label, drive letter (the volume's "
      "mount point), uuid, link speed, force-USB2 flag, then every configuration page item "
      "(\"n/a\" where unknown). --json prints one object per device and line, with the items "

@@ -13,6 +13,7 @@
 #include "args.h"
 #include "command.h"
 #include "conf_panel_load.h"
+#include "device_search.h"
 #include "interrupt_watch.h"
 #include "json_text.h"
 #include "qfwupdate.h"
@@ -47,18 +48,27 @@ bool parseSteps(const std::string& text, uint32_t* steps, std::string* error) {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-void printTable(std::ostream& out, const std::vector<DeviceRunResult>& results) {
-  out << "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\tWARNING\n";
-  for (const DeviceRunResult& r : results) {
+// A device's result with the names people know its bridge by.
+struct ReportRow {
+  DeviceRunResult result;
+  std::string socket;      // label, else USB port path; "-" when not known
+  std::string linuxNames;  // "/dev/sg2 /dev/sdc"; "-" when not known
+};
+
+void printTable(std::ostream& out, const std::vector<ReportRow>& rows) {
+  out << "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\tWARNING\tSOCKET\tLINUX NAMES\n";
+  for (const ReportRow& row : rows) {
+    const DeviceRunResult& r = row.result;
     out << r.devicePath.toStdString() << "\t" << (r.pass ? "PASS" : "FAIL") << "\t" << r.serial.toStdString()
         << "\t" << r.fwVersion.toStdString() << "\t" << r.step.toStdString() << "\t" << r.reason.toStdString()
-        << "\t" << r.warning.toStdString() << "\n";
+        << "\t" << r.warning.toStdString() << "\t" << row.socket << "\t" << row.linuxNames << "\n";
   }
 }
 
-std::string jsonReport(const std::vector<DeviceRunResult>& results, bool allPassed) {
+std::string jsonReport(const std::vector<ReportRow>& rows, bool allPassed) {
   JsonArray devices;
-  for (const DeviceRunResult& r : results) {
+  for (const ReportRow& row : rows) {
+    const DeviceRunResult& r = row.result;
     JsonObject o;
     o.add("device", r.devicePath.toStdString())
         .add("result", r.pass ? "PASS" : "FAIL")
@@ -66,7 +76,9 @@ std::string jsonReport(const std::vector<DeviceRunResult>& results, bool allPass
         .add("firmware", r.fwVersion.toStdString())
         .add("step", r.step.toStdString())
         .add("reason", r.reason.toStdString())
-        .add("warning", r.warning.toStdString());
+        .add("warning", r.warning.toStdString())
+        .add("socket", row.socket)
+        .add("linux_names", row.linuxNames);
     devices.add(o);
   }
   JsonObject report;
@@ -177,7 +189,7 @@ int runRun(CliContext& ctx) {
   QCoreApplication::processEvents();
   monitor.finish();
 
-  std::vector<DeviceRunResult> ordered;
+  std::vector<ReportRow> ordered;
   bool allPassed = true;
   for (size_t i = 0; i < selection.size(); ++i) {
     DeviceRunResult r;
@@ -192,7 +204,7 @@ int runRun(CliContext& ctx) {
       r.reason = q(names[i]) + ": no step ran (nothing selected to do)";
     }
     allPassed = allPassed && r.pass;
-    ordered.push_back(r);
+    ordered.push_back({r, socketColumn(*selection[i]), linuxNamesColumn(*selection[i])});
   }
   if (json) {
     ctx.out() << jsonReport(ordered, allPassed) << "\n";
@@ -209,8 +221,8 @@ const CommandRegistrar kRun{
      "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S]",
      "A production run over the bridges named by --device (default: every bridge found), the "
      "selected steps in their fixed order, one device after another or with --parallel all at once. "
-     "--device takes a bridge's disk or CD-ROM path; naming one bridge twice (also by its disk and its "
-     "CD-ROM) is a usage error. With --parallel, bridges the run cannot tell apart when they come back "
+     "--device takes any name of a bridge's disk or CD-ROM (see the global --device); naming one bridge twice "
+     "(also by its disk and its CD-ROM, or by its path and its socket) is a usage error. With --parallel, bridges the run cannot tell apart when they come back "
      "from a restart (the same IC id and no track id, or the same track id) end as FAIL, step "
      "\"parallel run\", naming each other, and nothing is written to them. "
      "--golden FILE selects golden binary mode with that golden image. The preload step needs --preload "
@@ -223,8 +235,11 @@ const CommandRegistrar kRun{
      "restarted bridge may take to come back (default 30). While it runs: one live line per device (status, percent, MB/s, time "
      "left) on a terminal, plain progress lines otherwise (on stderr with --json); while a device waits for "
      "its restarted bridge, its line ends with \"waiting for the bridge to return, Ns left\". At the end a "
-     "tab-separated table DEVICE, RESULT (PASS/FAIL), SERIAL, FIRMWARE, STEP, REASON, WARNING, or with "
-     "--json one object {\"passed\":bool,\"devices\":[{device,result,serial,firmware,step,reason,warning}]}. "
+     "tab-separated table DEVICE, RESULT (PASS/FAIL), SERIAL, FIRMWARE, STEP, REASON, WARNING, SOCKET, "
+     "LINUX NAMES, or with --json one object "
+     "{\"passed\":bool,\"devices\":[{device,result,serial,firmware,step,reason,warning,socket,linux_names}]}. "
+     "SOCKET is the station's socket label of the bridge's USB port, else the port path; LINUX NAMES its "
+     "/dev/sgN and /dev/sdX (\"-\" where unknown). "
      "SERIAL is the serial the device's page carries; WARNING names a CSV log that could not be written "
      "(the result stays as it is). Exit "
      "status 0 only when every device passed. The first SIGINT (Ctrl-C) or SIGTERM cancels the run: "

@@ -1,6 +1,7 @@
 #include "device_search.h"
 
 #include "qtbridge/create_devlist.h"
+#include "qtbridge/socket_names.h"
 
 namespace cli {
 
@@ -18,5 +19,15 @@ std::string modelText(const Dlist::DEVICE_INF& dev) {
   if (!dev.userData(Dlist::KEY_IC_SERIES, series) || series.model_id() == 0) return "unknown";
   return series.model_name() + " (" + series.interface_name() + ")";
 }
+
+namespace {
+
+std::string orDash(const std::string& text) { return text.empty() ? "-" : text; }
+
+}  // namespace
+
+std::string socketColumn(const Dlist::DEVICE_INF& dev) { return orDash(Dlist::socketOf(dev)); }
+
+std::string linuxNamesColumn(const Dlist::DEVICE_INF& dev) { return orDash(Dlist::linuxNamesOf(dev, false)); }
 
 }  // namespace cli

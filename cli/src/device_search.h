@@ -15,4 +15,10 @@ Dlist::list searchBridges(bool treeMode = false, QStandardItemModel* model = nul
 // "KX5530 (PCIe)", or "unknown" for a record without a known chip model.
 std::string modelText(const Dlist::DEVICE_INF& dev);
 
+// The columns every device table ends with: the socket (its label, else
+// the USB port path) and the Linux names ("/dev/sg2 /dev/sdc"); "-" when
+// not known.
+std::string socketColumn(const Dlist::DEVICE_INF& dev);
+std::string linuxNamesColumn(const Dlist::DEVICE_INF& dev);
+
 }  // namespace cli

@@ -2,15 +2,12 @@
 
 #include <QString>
 
+#include "device_names.h"
 #include "platform/host.h"
 #include "qtbridge/enum_usb_common.h"
 
 namespace cli {
 namespace {
-
-bool samePath(const std::string& a, const std::string& b) {
-  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
 
 // The USB storage function that the present disk or CD-ROM `path` hangs
 // from; empty when no present interface has that path.
@@ -47,9 +44,11 @@ RunSelection selectRunDevices(Dlist::list& found, const std::vector<std::string>
   }
   std::vector<std::string> names;  // the name each selected bridge was given by
   for (const std::string& name : wanted) {
-    Dlist::DEVICE_INF* dev = bridgeNamed(found, name);
+    std::string path;
+    if (!resolveDeviceName(name, &path, error)) return RunSelection::NotABridge;
+    Dlist::DEVICE_INF* dev = bridgeNamed(found, path);
     if (!dev) {
-      *error = name + ": no bridge of the family at this path";
+      *error = name + (path == name ? "" : " (" + path + ")") + ": no bridge of the family at this path";
       return RunSelection::NotABridge;
     }
     for (size_t i = 0; i < selection->size(); ++i) {

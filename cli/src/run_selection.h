@@ -16,8 +16,8 @@ enum class RunSelection {
 };
 
 // Fills *selection with the listed bridges that `wanted` names, in its
-// order, or with all of `found` when `wanted` is empty. A name is a disk or
-// CD-ROM path (device or interface path, any case) of a listed bridge; its
+// order, or with all of `found` when `wanted` is empty. A name is what
+// --device takes (device_names.h) for a disk or CD-ROM of a listed bridge; its
 // disk and its CD-ROM name the same bridge, which may be named only once,
 // since two workers on one bridge would drive it at the same time. On a
 // problem *error says which names.

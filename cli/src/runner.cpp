@@ -10,6 +10,7 @@
 #include "bridge/log.h"
 #include "bridge_choice.h"
 #include "command.h"
+#include "device_names.h"
 #include "platform/bridge_usb_ids.h"
 #include "platform/linux_host.h"
 #include "platform/sim_host.h"
@@ -27,10 +28,16 @@ constexpr const char* kGlobalHelp =
     "  --sim             use the simulated bench (default bench of four bridges)\n"
     "  --bench FILE      use the simulated bench described by FILE (implies --sim)\n"
     "  --sim-state DIR   keep the simulated bridges' state in DIR between runs (implies --sim)\n"
-    "  --device PATH     the device to work on (default: the first bridge); commands that\n"
-    "                    send vendor commands refuse a device that is not a bridge of\n"
-    "                    the family (by its USB id and INQUIRY product revision); run takes several\n"
-    "                    --device options (default: every bridge found)\n"
+    "  --device NAME     the device to work on (default: the first bridge): its device\n"
+    "                    path (\\\\.\\PHYSICALDRIVEn, \\\\.\\CDROMn, an interface path), its\n"
+    "                    Linux node (/dev/sgN, /dev/sdX, /dev/srN), a /dev/disk/by-path/...\n"
+    "                    link to it, its USB port path (such as 1-3.2) or the station's\n"
+    "                    socket label of that port (`station learn-sockets`); a name no\n"
+    "                    present device has, or that names two devices, is refused.\n"
+    "                    Commands that send vendor commands refuse a device that is not\n"
+    "                    a bridge of the family (by its USB id and INQUIRY product\n"
+    "                    revision); run takes several --device options (default: every\n"
+    "                    bridge found)\n"
     "  --usb-id VID:PID  a USB id (hexadecimal, e.g. 1a2b:5530) under which the bridges\n"
     "                    show up; may be repeated. With it, a device on any other USB id\n"
     "                    is never taken for a bridge and gets no vendor command, however\n"
@@ -177,7 +184,9 @@ bool openFirstBridge(CliContext& ctx, std::string* skipped) {
 // is not a recognised bridge gets no vendor command: a command that needs
 // a bridge is refused before it runs.
 int runDeviceCommand(const CommandInfo& info, CliContext& ctx) {
-  const std::string& path = ctx.options().device;
+  std::string path, error;
+  if (!ctx.options().device.empty() && !resolveDeviceName(ctx.options().device, &path, &error))
+    return ctx.fail(error);
   if (path.empty()) {
     std::string skipped;
     if (!openFirstBridge(ctx, &skipped))
@@ -234,7 +243,7 @@ int runCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
 
   platform::SimHost* sim = nullptr;
   if (!installHost(options, err, &sim)) return kExitFailed;
-  if (!applyBridgeUsbIds(options, err)) {
+  if (!applyStationSettings(options, err)) {
     platform::uninstallHost();
     return kExitFailed;
   }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "platform/bridge_usb_ids.h"
+#include "qtbridge/socket_names.h"
 #include "station/account.h"
 #include "station/station_paths.h"
 #include "station/station_settings.h"
@@ -19,21 +20,22 @@ std::string& usbIdsSource() {
 
 }  // namespace
 
-bool applyBridgeUsbIds(const GlobalOptions& options, std::ostream& err) {
-  std::vector<std::string> ids = options.usbIds;
+bool applyStationSettings(const GlobalOptions& options, std::ostream& err) {
+  station::StationSettings settings;
   usbIdsSource() = "the --usb-id ids";
-  if (ids.empty() && (!options.sim || !options.stationRoot.empty())) {
-    station::StationSettings settings;
+  if (!options.sim || !options.stationRoot.empty()) {
     std::string error;
     const std::string file = station::StationPaths{options.stationRoot}.settingsFile();
-    usbIdsSource() = "the ids in " + file;
+    if (options.usbIds.empty()) usbIdsSource() = "the ids in " + file;
     if (!station::readStationSettings(file, &settings, &error)) {
-      err << "batchline-cli: " << error << "\n";
-      return false;
+      err << "batchline-cli: " << error << (options.usbIds.empty() ? "" : " (no socket labels used)") << "\n";
+      // --usb-id names the ids itself: only the labels are lost.
+      if (options.usbIds.empty()) return false;
+      settings = station::StationSettings();
     }
-    ids = settings.usbIds;
   }
-  platform::setBridgeUsbIds(ids);
+  platform::setBridgeUsbIds(options.usbIds.empty() ? settings.usbIds : options.usbIds);
+  Dlist::setSocketLabels(station::labelsByPort(settings.sockets));
   return true;
 }
 

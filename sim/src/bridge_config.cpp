@@ -23,12 +23,12 @@ bool operator==(const BridgeConfig& a, const BridgeConfig& b) {
   return std::tie(a.name, a.modelId, a.productRevision, a.vendor, a.product, a.usbId, a.peripheralType,
                   a.jedecId, a.flashSize, a.maxBufSize, a.alignmentMask, a.srbType, a.maxTransferLength,
                   a.rejectedCommands, a.faults, a.seed, a.icId, a.trackId, a.bootMode,
-                  a.imageFiles, a.fwVersion, a.fwDate, a.restart, a.opal, a.presentsDisk,
+                  a.imageFiles, a.fwVersion, a.fwDate, a.restart, a.plugInMs, a.opal, a.presentsDisk,
                   a.presentsCdRom, a.medium, a.vendorCommands, a.timing) ==
          std::tie(b.name, b.modelId, b.productRevision, b.vendor, b.product, b.usbId, b.peripheralType,
                   b.jedecId, b.flashSize, b.maxBufSize, b.alignmentMask, b.srbType, b.maxTransferLength,
                   b.rejectedCommands, b.faults, b.seed, b.icId, b.trackId, b.bootMode,
-                  b.imageFiles, b.fwVersion, b.fwDate, b.restart, b.opal, b.presentsDisk,
+                  b.imageFiles, b.fwVersion, b.fwDate, b.restart, b.plugInMs, b.opal, b.presentsDisk,
                   b.presentsCdRom, b.medium, b.vendorCommands, b.timing);
 }
 

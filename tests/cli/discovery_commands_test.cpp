@@ -36,12 +36,15 @@ TEST(CliDiscovery, ListShowsEveryBridgeOfTheDefaultBenchInTopologyOrder) {
   ASSERT_EQ(lines.size(), 4);
   for (int i = 0; i < lines.size(); ++i) {
     const QStringList fields = lines[i].split('\t');
-    ASSERT_EQ(fields.size(), 5) << lines[i].toStdString();
+    ASSERT_EQ(fields.size(), 7) << lines[i].toStdString();
     EXPECT_EQ(fields[0], QString("KX KX5530 Bridge #%1").arg(i));
     EXPECT_EQ(fields[1], QString("\\\\.\\PHYSICALDRIVE%1").arg(i + 1));
     EXPECT_TRUE(fields[2].contains(" (")) << fields[2].toStdString();
     EXPECT_TRUE(fields[3].startsWith("0x") && fields[3] != "0x00000000") << fields[3].toStdString();
     EXPECT_TRUE(fields[4].startsWith("0x")) << fields[4].toStdString();
+    // Without socket labels the USB port path; then the Linux names.
+    EXPECT_EQ(fields[5], QStringList({"1-1.1", "1-1.2", "1-1.4", "1-3"})[i]);
+    EXPECT_EQ(fields[6], QString("/dev/sg%1 /dev/sd%2").arg(i + 1).arg(QChar('b' + i)));
   }
 }
 
@@ -61,9 +64,11 @@ TEST(CliDiscovery, QueryPrintsEveryFieldAndThePage) {
   CliRun run = runCli({"--sim", "--device", "\\\\.\\PHYSICALDRIVE2", "query"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   const QStringList lines = run.outLines();
-  // The path, 13 fields, the heading and the 49 items.
-  ASSERT_EQ(lines.size(), 1 + 13 + 1 + 49) << run.out.toStdString();
+  // The path, the socket and Linux names, 13 fields, the heading and the 49 items.
+  ASSERT_EQ(lines.size(), 3 + 13 + 1 + 49) << run.out.toStdString();
   EXPECT_EQ(lines[0], "device: \\\\.\\PHYSICALDRIVE2");
+  EXPECT_EQ(lines[1], "socket: 1-1.2");
+  EXPECT_EQ(lines[2], "linux_names: /dev/sg2 /dev/sdc");
   for (const char* field : {"device_name: KX KX5530 Bridge", "boot_mode: ", "interface_name: ", "model_name: ",
                             "fw_version: ", "fw_build_date: ", "partition_style: MBR", "file_system: exFAT",
                             "volume_label: SIMDISK", "drive_letter: /", "uuid: n/a", "link_speed: ",

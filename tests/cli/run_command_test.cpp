@@ -263,6 +263,11 @@ TEST(CliRun, ABridgeNamedTwiceIsRefusedBeforeAnythingRuns) {
       {"CD-ROM and disk of one bridge", {cdrom1, disk1}, 2,
        "--device " + cdrom1 + " and --device " + disk1 + " name the same bridge"},
       {"two bridges, one by its CD-ROM", {cdrom1, disk2}, 0, ""},
+      // Linux names and the USB port path (one root hub: ports 1-1 and 1-2).
+      {"CD-ROM and disk of one bridge by Linux names", {"/dev/sr0", "/dev/sdb"}, 2,
+       "--device /dev/sr0 and --device /dev/sdb name the same bridge"},
+      {"a port path and the disk on it", {"1-1", disk1}, 2, "--device 1-1 and --device " + disk1 + " name the same bridge"},
+      {"two bridges by port path and generic node", {"1-1", "/dev/sg2"}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -522,9 +527,9 @@ TEST(CliRun, ACsvLogThatCannotBeWrittenIsAWarningNamingTheFile) {
   EXPECT_EQ(table.exitCode, 0) << table.err.toStdString() << table.out.toStdString();
   const QStringList lines = table.outLines();  // the progress lines, then the table
   ASSERT_GE(lines.size(), 2) << table.out.toStdString();
-  EXPECT_EQ(lines[lines.size() - 2], "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\tWARNING");
+  EXPECT_EQ(lines[lines.size() - 2], "DEVICE\tRESULT\tSERIAL\tFIRMWARE\tSTEP\tREASON\tWARNING\tSOCKET\tLINUX NAMES");
   const QStringList fields = lines.last().split('\t');
-  ASSERT_EQ(fields.size(), 7) << table.out.toStdString();
+  ASSERT_EQ(fields.size(), 9) << table.out.toStdString();
   EXPECT_EQ(fields[1], "PASS");
   EXPECT_EQ(fields[2], "KX5530BCG000003");
   EXPECT_TRUE(fields[6].contains("csv_log/KX5530BCG000003.csv")) << table.out.toStdString();

@@ -50,6 +50,31 @@ TEST_F(LinuxStorageTest, PresentListsDisksAndCdromsByNumber) {
   EXPECT_TRUE(found[2].usb);
 }
 
+// The names a Linux user knows: the USB port path from the USB device's
+// folder, the generic and block nodes, and only the by-path links whose
+// target is the disk itself (not a partition's, not another disk's).
+TEST_F(LinuxStorageTest, PresentGivesTheNamesALinuxUserKnows) {
+  const std::filesystem::path byPath = tree_.root() + "/dev/disk/by-path";
+  std::filesystem::create_directories(byPath);
+  const std::string usbLink = "pci-0000:00:14.0-usb-0:1:1.0-scsi-0:0:0:0";
+  std::filesystem::create_symlink("../../sdb", byPath / usbLink);
+  std::filesystem::create_symlink("../../sdb1", byPath / (usbLink + "-part1"));
+  std::filesystem::create_symlink("../../sda", byPath / "pci-0000:00:17.0-ata-1");
+  LinuxStorageInterfaces storage(LinuxPaths{tree_.root(), tree_.root() + "/dev"});
+  const auto found = storage.present();
+  ASSERT_EQ(found.size(), 3u);
+  const std::string dev = tree_.root() + "/dev";
+  EXPECT_EQ(found[2].usbPort, "2-1");
+  EXPECT_EQ(found[2].genericNode, dev + "/sg10");
+  EXPECT_EQ(found[2].blockNode, dev + "/sdb");
+  EXPECT_EQ(found[2].byPathLinks, std::vector<std::string>{(byPath / usbLink).string()});
+  EXPECT_EQ(found[1].usbPort, "2-1");
+  EXPECT_EQ(found[1].blockNode, dev + "/sr0");
+  EXPECT_TRUE(found[1].byPathLinks.empty());
+  EXPECT_EQ(found[0].usbPort, "");  // the SATA disk
+  EXPECT_EQ(found[0].blockNode, dev + "/sda");
+}
+
 TEST_F(LinuxStorageTest, SysfsFacts) {
   EXPECT_EQ(sysfs_.scsiType(0), kScsiTypeDisk);
   EXPECT_EQ(sysfs_.scsiType(2), kScsiTypeCdrom);

@@ -188,3 +188,39 @@ TEST_F(SimNotify, HostGoesAwayWhileABridgeIsAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bridges the bench plugs in later stay away until a program asks for
+// notifications, then arrive in the order of their times, whatever the
+// bench order, each on its own USB port.
+TEST(SimPlugIn, BridgesArriveInTheirOrderOnceNotificationsStart) {
+  sim::BridgeConfig late, early, there;
+  late.plugInMs = 40;
+  early.plugInMs = 0;
+  platform::SimHostOptions options;
+  options.bridges = {late, early, there};
+  std::string error;
+  auto host = platform::createSimHost(options, &error);
+  ASSERT_TRUE(host) << error;
+  const auto ports = [&] {
+    std::vector<std::string> out;
+    for (const platform::StorageInterface& disk : host->storage().presentOf(platform::kInterfaceDisk))
+      out.push_back(disk.usbPort);
+    return out;
+  };
+  EXPECT_EQ(ports(), std::vector<std::string>{"1-3"});  // nobody watches yet: nothing is plugged in
+
+  ASSERT_EQ(host->notifications().start(platform::kInterfaceDisk), platform::kErrorSuccess);
+  std::vector<std::string> arrived;
+  while (arrived.size() < 2 && readable(host->notifications().readyDescriptor(), 10000)) {
+    for (const platform::DeviceChange& change : host->notifications().take()) {
+      for (const platform::StorageInterface& disk : host->storage().presentOf(platform::kInterfaceDisk))
+        if (change.arrival && disk.path == change.interfacePath) arrived.push_back(disk.usbPort);
+    }
+  }
+  EXPECT_EQ(arrived, (std::vector<std::string>{"1-2", "1-1"}));
+  EXPECT_EQ(ports(), (std::vector<std::string>{"1-1", "1-2", "1-3"}));
+}
+
+}  // namespace

@@ -32,6 +32,20 @@ TEST(StationSettings, ReadsEveryKeyAndNormalisesTheIds) {
   EXPECT_EQ(settings.usbIds, (std::vector<std::string>{"1a2b:5530", "1a2b:5531"}));
   EXPECT_EQ(settings.group, "line3_ops");
   EXPECT_EQ(settings.recordsDatabase, "/var/lib/batchline/records.db");
+  EXPECT_TRUE(settings.sockets.empty());
+}
+
+TEST(StationSettings, ReadsTheSocketLabelsInTheirOrder) {
+  TempDir dir;
+  std::ofstream(dir.file("s.conf")) << "sockets = 1-3.2=A2  2-1.4.1=L3-07 1-3.1=A1\n";
+  StationSettings settings;
+  std::string error;
+  ASSERT_TRUE(readStationSettings(dir.file("s.conf"), &settings, &error)) << error;
+  ASSERT_EQ(settings.sockets.size(), 3u);
+  EXPECT_EQ(labelOfPort(settings.sockets, "2-1.4.1"), "L3-07");
+  EXPECT_EQ(portOfLabel(settings.sockets, "A1"), "1-3.1");
+  EXPECT_EQ(labelOfPort(settings.sockets, "1-3"), "");
+  EXPECT_EQ(socketLabelsText(settings.sockets), "1-3.2=A2 2-1.4.1=L3-07 1-3.1=A1");
 }
 
 TEST(StationSettings, RefusesABadLineNamingTheFileAndTheLine) {
@@ -41,7 +55,17 @@ TEST(StationSettings, RefusesABadLineNamingTheFileAndTheLine) {
   } cases[] = {
       {"name = a\nusb-ids = 1a2b:5530 1a2b-5531\n",
        "2: USB id 1a2b-5531 is not four and four hexadecimal digits (such as 1a2b:5530)"},
-      {"usb-id = 1a2b:5530\n", "1: unknown key 'usb-id' (known: name, usb-ids, group, records-database)"},
+      {"usb-id = 1a2b:5530\n", "1: unknown key 'usb-id' (known: name, usb-ids, group, records-database, sockets)"},
+      {"sockets = 1-3.1=1 1-3.2\n", "1: socket 1-3.2: '' is no socket label (1 to 16 letters, digits, '-', '_' "
+                                    "and '.', not a port path)"},
+      {"sockets = 1-3.1=A/1\n", "1: socket 1-3.1=A/1: 'A/1' is no socket label (1 to 16 letters, digits, '-', "
+                                "'_' and '.', not a port path)"},
+      {"sockets = 1-3.1=1-2\n", "1: socket 1-3.1=1-2: '1-2' is no socket label (1 to 16 letters, digits, '-', "
+                                "'_' and '.', not a port path)"},
+      {"sockets = 1-3.=1\n", "1: socket 1-3.=1: '1-3.' is no USB port path (such as 1-3.2=1)"},
+      {"sockets = usb1=1\n", "1: socket usb1=1: 'usb1' is no USB port path (such as 1-3.2=1)"},
+      {"sockets = 1-3.1=1 1-3.1=2\n", "1: socket 1-3.1=2: port 1-3.1 is labelled twice"},
+      {"sockets = 1-3.1=A 2-1=A\n", "1: socket 2-1=A: label A is also port 1-3.1's"},
       {"group = \"ops\" MODE=\"0666\"\n", "1: group '\"ops\" MODE=\"0666\"' is not a valid group name"},
       {"group = 9ops\n", "1: group '9ops' is not a valid group name"},
       {"# fine\nname\n", "2: expected key = value"},

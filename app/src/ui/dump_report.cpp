@@ -2,11 +2,12 @@
 
 #include "qtbridge/flashinf.h"
 
-QString deviceReportBlock(const std::string& deviceName, FLASH_INF& info) {
+QString deviceReportBlock(const std::string& deviceName, const std::string& linuxNames, FLASH_INF& info) {
   info.print_items();
   std::string text;
   text += "**************************************************************\nDevice : ";
   text += deviceName;
+  if (!linuxNames.empty()) text += "\nLinux : " + linuxNames;
   text += "\n**************************************************************\n";
   for (const std::string& line : info.lines) text += line + "\n";
   text += "\nBoot Mode : " + info.boot_mode + "\n";

@@ -5,6 +5,7 @@
 
 #include "mainwindow.h"
 #include "qfwupdate.h"
+#include "row_names.h"
 #include "treestyledelegate.h"
 #include "ui_mainwindow.h"
 
@@ -67,6 +68,7 @@ void MainWindow::search_device_finished(Dlist::list* _pDiskList) {
       parent->setChild(item->row(), column, cell);
       device.setUserData(Dlist::KEY_TABLE_ITEM + column, cell);
     }
+    showRowNames(item, device);
   }
   fwUpdate->Start_QuiryDVInf_Thread(all);
   show_device_combo();
@@ -127,7 +129,8 @@ void MainWindow::treeView_update_FlashInfo(QModelIndex CurIdx, FLASH_INF FlashIn
     if (!device.userData(Dlist::KEY_TABLE_ITEM + 0, nameItem) || !nameItem) return;
     const QString old = nameItem->text();
     const QString number = old.section('#', 1, 1);
-    const QString name = QString("%1%2 #%3").arg(QString(), QString::fromStdString(FlashInf.device_name), number);
+    const QString name =
+        QString("%1%2 #%3").arg(rowSocketPrefix(device), QString::fromStdString(FlashInf.device_name), number);
     if (!FlashInf.device_name.empty() && name != old) {  // a failed query leaves the search's name
       nameItem->setText(name);
       for (int entry = 0; entry < ui->device_select_comboBox->count(); ++entry) {

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "qtbridge/socket_names.h"
 #include "dump_report.h"
 #include "lock_apply.h"
 #include "lock_indicator.h"
 #include "mainwindow.h"
 #include "qtbridge/qquiry_device.h"
+#include "qtbridge/socket_names.h"
 #include "qdirfilter.h"
 #include "quilock.h"
 #include "ui_mainwindow.h"
@@ -58,7 +60,8 @@ void MainWindow::on_actionDevice_Inf_triggered() {
     for (Dlist::DEVICE_INF& device : *diskList) {
       FLASH_INF info;
       query.query_device(&device, info);
-      report += deviceReportBlock(device.userDataString(Dlist::KEY_DEVICE_NAME), info);
+      report += deviceReportBlock(Dlist::withSocket(device, device.userDataString(Dlist::KEY_DEVICE_NAME)),
+                                  Dlist::linuxNamesOf(device, true), info);
     }
   }
   dumpWindow.setReport(report);

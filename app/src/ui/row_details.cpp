@@ -20,6 +20,8 @@ RowDetails::RowDetails(QWidget* parent) : QDialog(parent) {
   reason_ = addLine("Reason", "rowDetails_reason_label");
   file_ = addLine("File", "rowDetails_file_label");
   time_ = addLine("Time", "rowDetails_time_label");
+  socket_ = addLine("Socket", "rowDetails_socket_label");
+  linuxNames_ = addLine("Linux names", "rowDetails_linuxNames_label");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -47,6 +49,8 @@ void RowDetails::showResult(const RowResult& result) {
   reason_->setText(orNone(result.reason));
   file_->setText(orNone(result.file));
   time_->setText(result.time.toString("yyyy-MM-dd HH:mm:ss"));
+  socket_->setText(orNone(result.socket));
+  linuxNames_->setText(result.linuxNames.isEmpty() ? QString(kNone) : result.linuxNames.split(' ').join('\n'));
   show();
   raise();
   activateWindow();

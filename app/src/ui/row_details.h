@@ -24,4 +24,6 @@ class RowDetails : public QDialog {
   QLabel* reason_ = nullptr;
   QLabel* file_ = nullptr;
   QLabel* time_ = nullptr;
+  QLabel* socket_ = nullptr;
+  QLabel* linuxNames_ = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include "row_names.h"
+
 namespace {
 
 constexpr int kColumns = 4;
@@ -49,14 +51,24 @@ QString rowToolTip(const RowResult& result) {
   return lines.join('\n');
 }
 
+// The result first, then which bridge the row is.
+QString toolTipWith(const QStandardItem* first, const QString& result) {
+  const QString names = rowNamesToolTip(first);
+  if (names.isEmpty() || result.isEmpty()) return result + names;
+  return result + "\n\n" + names;
+}
+
 void setRowResult(QStandardItem* first, const RowResult& result) {
-  first->setData(QVariant::fromValue(result), kRowResultRole);
-  setOnRow(first, Qt::ToolTipRole, rowToolTip(result));
+  RowResult kept = result;
+  kept.socket = first->data(kRowSocketRole).toString();
+  kept.linuxNames = first->data(kRowLinuxNamesRole).toString();
+  first->setData(QVariant::fromValue(kept), kRowResultRole);
+  setOnRow(first, Qt::ToolTipRole, toolTipWith(first, rowToolTip(result)));
 }
 
 void clearRowForRun(QStandardItem* first) {
   first->setData(QVariant(), kRowResultRole);
-  setOnRow(first, Qt::ToolTipRole, QVariant());
+  setOnRow(first, Qt::ToolTipRole, toolTipWith(first, QString()));
   setOnRow(first, kRowDimmedRole, QVariant());
   if (QStandardItem* status = cell(first, kStatusColumn)) status->setText(QString());
   if (QStandardItem* progress = cell(first, kProgressColumn)) {

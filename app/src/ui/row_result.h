@@ -21,6 +21,8 @@ struct RowResult {
   QString reason;  // without the device path the row already names
   QString file;
   QDateTime time;
+  QString socket;      // "3 (USB port 1-3.2)"; empty when not known
+  QString linuxNames;  // "/dev/sg2 /dev/sdc ..."; empty when not known
 };
 Q_DECLARE_METATYPE(RowResult)
 

@@ -6,6 +6,7 @@
 
 #include "bridge/log.h"
 #include "platform/bridge_usb_ids.h"
+#include "qtbridge/socket_names.h"
 #include "station/lock_phrases_path.h"
 #include "station/station_check.h"
 
@@ -24,6 +25,7 @@ StationStart prepareStation(const station::StationPaths& paths) {
     return start;
   }
   platform::setBridgeUsbIds(inputs.settings.usbIds);
+  Dlist::setSocketLabels(station::labelsByPort(inputs.settings.sockets));
   start.name = QString::fromStdString(inputs.settings.name);
   inputs.lockPhrasesFile = station::lockPhrasesPath();
   inputs.workingFolder = QDir::currentPath().toStdString();

@@ -16,7 +16,8 @@ struct StationStart {
 };
 
 // For `batchline` on the machine's bridges: reads the station's settings
-// below `paths`, makes their USB ids the only ones taken for bridges,
+// below `paths`, makes their USB ids the only ones taken for bridges and
+// their socket labels the names of the bridges' ports,
 // runs the station check (for this account, its UI lock phrases and the
 // current folder) and logs a warning when the program runs as root.
 StationStart prepareStation(const station::StationPaths& paths);

@@ -7,6 +7,7 @@
 #include "block_devices.h"
 #include "device_path.h"
 #include "platform/win_error.h"
+#include "user_names.h"
 #include "volume_facts.h"
 #include "volume_table.h"
 
@@ -25,6 +26,7 @@ std::vector<StorageInterface> LinuxStorageInterfaces::present() {
     entry.usbId = node.usbId;
     entry.interfaceClass = *type == kDeviceTypeDisk ? kInterfaceDisk : kInterfaceCdRom;
     entry.nodeId = node.node;
+    addUserNames(paths_, node.index, node.node, &entry);
     found.push_back(std::move(entry));
   }
   return found;

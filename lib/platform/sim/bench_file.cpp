@@ -236,6 +236,13 @@ const std::map<QString, FieldReader<sim::BridgeConfig>>& bridgeFields() {
       {"fw_date", [](auto& f, auto& v, C& c) { return f.number(v, 0, 99999999, &c.fwDate); }},
       {"restart",
        [](auto& f, auto& v, C& c) { return readObject(f, v, restartFields(), &c.restart); }},
+      {"plug_in_ms",
+       [](auto& f, auto& v, C& c) {
+         uint32_t ms = 0;
+         if (!f.number(v, 0, 600000, &ms)) return false;
+         c.plugInMs = ms;
+         return true;
+       }},
       {"opal", readOpal},
       {"presents", [](auto& f, auto& v, C& c) { return readPresents(f, v, &c); }},
       {"medium", [](auto& f, auto& v, C& c) { return readMedium(f, v, &c.medium); }},

@@ -1,6 +1,8 @@
 #include "bench_restart.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -12,8 +14,35 @@ void takeOffIfRestarting(BenchSlot& slot) {
   slot.goAway();
 }
 
+void startPlugInClock(Bench& bench) {
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& slot : bench) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    const std::optional<uint32_t> after = slot->bridge.config().plugInMs;
+    if (after && slot->unplugged && !slot->plugsInAt) slot->plugsInAt = now + std::chrono::milliseconds(*after);
+  }
+}
+
+namespace {
+
+void plugInDue(Bench& bench, std::chrono::steady_clock::time_point now) {
+  std::vector<std::pair<std::chrono::steady_clock::time_point, size_t>> due;
+  for (size_t i = 0; i < bench.size(); ++i) {
+    std::lock_guard<std::mutex> lock(bench[i]->mutex);
+    if (bench[i]->plugsInAt && *bench[i]->plugsInAt <= now) due.emplace_back(*bench[i]->plugsInAt, i);
+  }
+  std::sort(due.begin(), due.end());
+  for (const auto& [when, index] : due) {
+    std::lock_guard<std::mutex> lock(bench[index]->mutex);
+    if (bench[index]->plugsInAt) bench[index]->plugIn();
+  }
+}
+
+}  // namespace
+
 void bringBackReturned(Bench& bench) {
   const auto now = std::chrono::steady_clock::now();
+  plugInDue(bench, now);
   for (const auto& slot : bench) {
     if (!slot->away) {
       std::lock_guard<std::mutex> lock(slot->mutex);
@@ -52,6 +81,7 @@ std::optional<std::chrono::steady_clock::time_point> nextReturn(const Bench& ben
   for (const auto& slot : bench) {
     std::lock_guard<std::mutex> lock(slot->mutex);
     if (slot->cdromAnnouncedAt && (!next || *slot->cdromAnnouncedAt < *next)) next = slot->cdromAnnouncedAt;
+    if (slot->plugsInAt && (!next || *slot->plugsInAt < *next)) next = slot->plugsInAt;
     if (!slot->away || slot->bridge.config().restart.neverReturns) continue;
     if (!next || slot->returnsAt < *next) next = slot->returnsAt;
   }

@@ -10,6 +10,7 @@ BenchSlot::BenchSlot(const sim::BridgeConfig& config, std::string slotKey, uint3
       deviceNumber(diskNumber),
       cdromNumber(cdrom),
       medium(config.medium) {
+  unplugged = config.plugInMs.has_value();
   updatePath();
 }
 
@@ -61,6 +62,7 @@ void BenchSlot::announceLateCdRom(std::chrono::steady_clock::time_point now) {
 }
 
 void BenchSlot::plugIn() {
+  plugsInAt.reset();
   if (!unplugged) return;
   changePresence(*this, [this] {
     unplugged = false;

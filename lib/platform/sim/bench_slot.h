@@ -46,6 +46,7 @@ struct BenchSlot {
   BenchListener* listener = nullptr;  // set once, before the bench is used
   const std::string key;
   const std::string volumeDir;
+  std::string usbPort;  // its USB port path ("1-3.2"); set once, before the bench is used
 
   // Guarded by `mutex` from here on.
   uint32_t deviceNumber;  // of the disk
@@ -59,6 +60,9 @@ struct BenchSlot {
   // before it fail.
   std::atomic<bool> away{false};  // also read without the mutex, to pass present slots by
   bool unplugged = false;
+  // A bridge the bench file has plugged in later: when (set once the clock
+  // starts, see startPlugInClock).
+  std::optional<std::chrono::steady_clock::time_point> plugsInAt;
   std::chrono::steady_clock::time_point returnsAt;
   uint32_t generation = 0;
   // After a restart the CD-ROM unit may be announced later than the disk,

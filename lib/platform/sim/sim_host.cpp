@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "bench_file.h"
+#include "bench_restart.h"
 #include "bench_slot.h"
 #include "default_bench.h"
 #include "platform/win_error.h"
@@ -47,6 +48,11 @@ class SimHostImpl final : public SimHost, private BenchListener {
         storage_(bench_),
         usbTree_(topology, addSlots(bridges, topology)) {
     for (const auto& s : bench_) s->listener = this;
+    for (const auto& [index, port] : slotPortPaths(topology)) bench_[index]->usbPort = port;
+    notifications_.onFirstStart([this] {
+      startPlugInClock(bench_);
+      returnTimer_.wake();
+    });
   }
 
   ~SimHostImpl() override {

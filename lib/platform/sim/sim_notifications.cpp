@@ -24,8 +24,13 @@ SimNotifications::~SimNotifications() {
 int32_t SimNotifications::start(uint32_t mask) {
   if (mask & ~kAllClasses) return kErrorInvalidParameter;
   if (eventFd_ < 0) return kErrorOutOfMemory;
-  std::lock_guard<std::mutex> lock(mutex_);
-  mask_ |= mask;
+  std::function<void()> first;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mask_ == 0 && mask != 0) first = std::move(firstStart_);
+    mask_ |= mask;
+  }
+  if (first) first();
   return kErrorSuccess;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "bench_slot.h"
@@ -31,6 +32,8 @@ class SimNotifications : public DeviceNotifications {
   void announceVolume(const BenchSlot& slot, bool arrival);
   // A late CD-ROM unit arrived.
   void announceCdRom(const BenchSlot& slot);
+  // Called once, outside any lock, when notifications are first started.
+  void onFirstStart(std::function<void()> call) { firstStart_ = std::move(call); }
 
  private:
   void queue(bool arrival, InterfaceClass cls, const std::string& path);
@@ -39,6 +42,7 @@ class SimNotifications : public DeviceNotifications {
   uint32_t mask_ = 0;
   std::deque<DeviceChange> queued_;
   int eventFd_ = -1;
+  std::function<void()> firstStart_;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "sim_storage_interfaces.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "bench_nodes.h"
 #include "bench_restart.h"
@@ -20,6 +22,31 @@ StorageInterface entry(std::string path, uint32_t type, uint32_t number, Interfa
   return e;
 }
 
+// "a" to "z", then "aa", "ab", ...: how Linux names its SCSI disks.
+std::string diskLetters(uint32_t number) {
+  std::string letters;
+  for (uint64_t n = uint64_t(number) + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), char('a' + (n - 1) % 26));
+  return letters;
+}
+
+// The names a Linux machine would give the slot's disk or CD-ROM: disk n
+// is /dev/sg<n> and /dev/sd<n-th letter after a> (sda being the machine's
+// own disk), CD-ROM n is /dev/sr<n>; the by-path link is formed as udev
+// forms it for a USB device, one PCI controller per bus. Call with
+// slot.mutex held.
+void addLinuxNames(const BenchSlot& slot, StorageInterface* e) {
+  e->usbPort = slot.usbPort;
+  const bool disk = e->deviceType == kDiskDeviceType;
+  if (disk) e->genericNode = "/dev/sg" + std::to_string(e->deviceNumber);
+  e->blockNode = disk ? "/dev/sd" + diskLetters(e->deviceNumber) : "/dev/sr" + std::to_string(e->deviceNumber);
+  const size_t dash = slot.usbPort.find('-');
+  if (dash == std::string::npos) return;
+  char pci[32];
+  std::snprintf(pci, sizeof pci, "pci-0000:00:%02x.0", 0x14 + std::atoi(slot.usbPort.c_str()) - 1);
+  e->byPathLinks = {"/dev/disk/by-path/" + std::string(pci) + "-usb-0:" + slot.usbPort.substr(dash + 1) +
+                    ":1.0-scsi-0:0:0:" + (disk ? "0" : "1")};
+}
+
 // Interfaces of one class of a present slot, as device paths or as
 // interface paths. Call with slot.mutex held.
 void addInterfaces(const BenchSlot& slot, InterfaceClass cls, bool devicePaths, std::vector<StorageInterface>* out) {
@@ -33,7 +60,10 @@ void addInterfaces(const BenchSlot& slot, InterfaceClass cls, bool devicePaths, 
                          slot.cdromNumber, cls, cdromNodeId(slot)));
   if (cls == kInterfaceVolume && slot.hasVolume())
     out->push_back(entry(volumeInterfacePath(slot), kDiskDeviceType, slot.deviceNumber, cls, volumeNodeId(slot)));
-  for (size_t i = before; i < out->size(); ++i) (*out)[i].usbId = slot.bridge.config().usbId;
+  for (size_t i = before; i < out->size(); ++i) {
+    (*out)[i].usbId = slot.bridge.config().usbId;
+    if (cls != kInterfaceVolume) addLinuxNames(slot, &(*out)[i]);
+  }
 }
 
 std::vector<StorageInterface> interfacesOf(Bench& bench, InterfaceClass cls, bool devicePaths) {

@@ -170,4 +170,27 @@ sim::BridgeConfig plainUsbDisk(const std::string& vendor, const std::string& pro
   return config;
 }
 
+namespace {
+
+// `hubDepth` bounds the walk: a resolved topology has no loops, but a
+// path never grows without end.
+void addPortPaths(const Topology& topology, size_t hub, const std::string& path, int hubDepth,
+                  std::map<size_t, std::string>* out) {
+  if (hubDepth > 8) return;
+  for (const auto& [port, plug] : topology.hubs[hub].plugs) {
+    const std::string here = path + std::to_string(port);
+    if (plug.kind == Plug::Kind::Slot) (*out)[plug.index] = here;
+    if (plug.kind == Plug::Kind::Hub) addPortPaths(topology, plug.index, here + ".", hubDepth + 1, out);
+  }
+}
+
+}  // namespace
+
+std::map<size_t, std::string> slotPortPaths(const Topology& topology) {
+  std::map<size_t, std::string> paths;
+  for (size_t bus = 0; bus < topology.controllers.size(); ++bus)
+    addPortPaths(topology, topology.controllers[bus].rootHub, std::to_string(bus + 1) + "-", 0, &paths);
+  return paths;
+}
+
 }  // namespace platform

@@ -49,4 +49,10 @@ struct LayoutProblem {
 [[nodiscard]] bool resolveUsbLayout(const SimUsbLayout& layout, const std::vector<sim::BridgeConfig>& bridges,
                                     Topology* out, LayoutProblem* problem);
 
+// The USB port path of every slot the topology places, by slot index, as
+// Linux names USB devices: the controller's bus number (1 for the first
+// controller), a '-', then the port on each hub from the root hub down,
+// joined by '.' ("1-3.2": port 2 of the hub on port 3 of bus 1's root hub).
+std::map<size_t, std::string> slotPortPaths(const Topology& topology);
+
 }  // namespace platform

@@ -93,6 +93,17 @@ bool queryDeviceNumber(const std::string& path, uint32_t* type, uint32_t* number
   return true;
 }
 
+namespace {
+
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names)
+    if (!name.empty()) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+}  // namespace
+
 void fillDeviceIds(Dlist::DEVICE_INF& dev) {
   uint32_t type = 0;
   const int32_t number = parseDeviceNumber(dev.userDataString(Dlist::KEY_DEVICE_PATH), &type);
@@ -111,5 +122,8 @@ void fillDeviceIds(Dlist::DEVICE_INF& dev) {
       dev.setUserData(Dlist::KEY_PARENT_INSTANCE_ID, parentId);
     dev.setUserData(Dlist::KEY_INTERFACE_PATH, iface.path);
     dev.setUserData(Dlist::KEY_USB_DISK, uint32_t{iface.usb ? 1u : 0u});
+    dev.setUserData(Dlist::KEY_USB_PORT, iface.usbPort);
+    dev.setUserData(Dlist::KEY_LINUX_NAMES, joinedNames({iface.genericNode, iface.blockNode}));
+    dev.setUserData(Dlist::KEY_BY_PATH, joinedNames(iface.byPathLinks));
   }
 }

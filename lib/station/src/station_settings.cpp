@@ -74,8 +74,11 @@ bool readStationSettings(const std::string& path, StationSettings* out, std::str
       out->group = value;
     } else if (key == "records-database") {
       out->recordsDatabase = value;
+    } else if (key == "sockets") {
+      std::string why;
+      if (!parseSocketLabels(value, &out->sockets, &why)) return fail(why);
     } else {
-      return fail("unknown key '" + key + "' (known: name, usb-ids, group, records-database)");
+      return fail("unknown key '" + key + "' (known: name, usb-ids, group, records-database, sockets)");
     }
   }
   return true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/atomic_file.h"
 #include "platform/run_tool.h"
 #include "platform/station_devices.h"
 #include "station/station_settings.h"
@@ -13,17 +12,6 @@
 namespace station {
 namespace fs = std::filesystem;
 namespace {
-
-bool writeFile(const std::string& path, const std::string& text, std::string* error) {
-  std::error_code ec;
-  fs::create_directories(fs::path(path).parent_path(), ec);
-  if (!platform::replaceFileAtomically(path, text, error)) {
-    *error = "cannot write " + path + ": " + *error;
-    return false;
-  }
-  fs::permissions(path, fs::perms(0644), ec);  // every account reads the settings and the rule
-  return true;
-}
 
 bool runUdevadm(const StationPaths& paths, const std::vector<std::string>& args, std::string* error) {
   platform::ToolResult result;
@@ -46,9 +34,9 @@ bool applyUsbIds(const StationPaths& paths, const std::vector<std::string>& ids,
   std::string current;
   readTextFile(paths.settingsFile(), &current);  // none yet: a new file
   const std::string settingsText = withSetting(current, "usb-ids", usbIdsText(ids));
-  if (!writeFile(paths.settingsFile(), settingsText, error)) return false;
+  if (!writeTextFile(paths.settingsFile(), settingsText, error)) return false;
   done->push_back("wrote usb-ids = " + usbIdsText(ids) + " to " + paths.settingsFile());
-  if (!writeFile(paths.udevRuleFile(), udevRuleText(ids, old.group), error)) return false;
+  if (!writeTextFile(paths.udevRuleFile(), udevRuleText(ids, old.group), error)) return false;
   done->push_back("wrote " + paths.udevRuleFile());
 
   if (!runUdevadm(paths, {"control", "--reload-rules"}, error)) return false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ struct BridgeConfig {
   std::string fwVersion = "1.0.0";
   uint32_t fwDate = 20240101;
   RestartBehaviour restart;
+  // Set: the bridge is not plugged in when the bench starts; it is plugged
+  // in this many milliseconds after a program first asks for device-change
+  // notifications, as an operator plugs bridges into a running station.
+  std::optional<uint32_t> plugInMs;
   OpalDriveConfig opal;           // the drive behind the bridge (no Opal by default)
 
   bool presentsDisk = true;

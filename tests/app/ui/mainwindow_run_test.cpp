@@ -199,7 +199,8 @@ TEST_F(WindowRunTest, ARunClearsItsRowsAndDimsTheOthers) {
   runOver(3);  // the third bridge alone
   EXPECT_EQ(statuses(), (QStringList{"PASS", "PASS", ""}));
   EXPECT_EQ(ui().treeView->model()->index(2, 1).data(Qt::UserRole).toInt(), 0);
-  EXPECT_EQ(toolTip(2, 2), "");
+  // Its result is gone; which bridge it is stays.
+  EXPECT_EQ(toolTip(2, 2), "Socket 1-3\n/dev/sg3\n/dev/sdd\n/dev/disk/by-path/pci-0000:00:14.0-usb-0:3:1.0-scsi-0:0:0:0");
   EXPECT_EQ((std::vector<bool>{dimmed(0), dimmed(1), dimmed(2)}), (std::vector<bool>{true, true, false}));
   waitForTheRunsEnd();
   EXPECT_EQ(statuses(), (QStringList{"PASS", "PASS", "FAIL"}));

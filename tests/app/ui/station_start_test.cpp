@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "mainwindow.h"
 #include "platform/bridge_usb_ids.h"
+#include "qtbridge/socket_names.h"
 #include "station_start.h"
 #include "ui_mainwindow.h"
 #include "ui_fixture.h"
@@ -23,11 +24,13 @@ TEST_F(StationStartTest, BatchlineTakesTheNameAndTheIdsFromTheStationsSettings) 
   QDir(path("root")).mkpath("etc/batchline");
   QFile file(path("root/etc/batchline/station.conf"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("name = Line 3\nusb-ids = 1A2B:5530 1d6b:0104\n");
+  file.write("name = Line 3\nusb-ids = 1A2B:5530 1d6b:0104\nsockets = 1-1.2=B2\n");
   file.close();
   const StationStart start = prepareStation(station::StationPaths(path("root").toStdString()));
   EXPECT_EQ(start.name, "Line 3");
   EXPECT_EQ(platform::bridgeUsbIds(), (std::vector<std::string>{"1a2b:5530", "1d6b:0104"}));
+  EXPECT_EQ(Dlist::portLabelled("B2"), "1-1.2");  // the rows name their sockets
+  Dlist::setSocketLabels({});
   // This folder is no set-up station: the group, the rule, the programs...
   EXPECT_TRUE(start.problems.filter("PROBLEM  rule file /etc/udev/rules.d/70-batchline.rules is missing").size() == 1)
       << start.problems.join('\n').toStdString();
@@ -63,7 +66,7 @@ TEST_F(StationWindowTest, ADamagedSettingsFileLetsNoDeviceBeTakenForABridge) {
   const StationStart found = prepareStation(station::StationPaths(path("root").toStdString()));
   EXPECT_EQ(found.problems, QStringList{"PROBLEM  " + path("root/etc/batchline/station.conf") +
                                         " line 2: unknown key 'usb-id' (known: name, usb-ids, group, "
-                                        "records-database); fix: correct that line"});
+                                        "records-database, sockets); fix: correct that line"});
   EXPECT_EQ(log.count("line 2: unknown key 'usb-id'"), 1u) << log.joined();
   start();
   EXPECT_EQ(ui().treeView->model()->rowCount(), 0);

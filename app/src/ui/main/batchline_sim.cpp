@@ -9,6 +9,9 @@
 #include "platform/host.h"
 #include "platform/sim_host.h"
 #include "qtbridge/qt_log_output.h"
+#include "qtbridge/socket_names.h"
+#include "station/station_paths.h"
+#include "station/station_settings.h"
 
 namespace {
 
@@ -31,9 +34,24 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   const QCommandLineOption bench("bench", "Bench file (JSON) describing the bridges; default: four bridges of mixed models.", "FILE");
   const QCommandLineOption state("sim-state", "Folder that keeps the bridges' state and volumes between runs.", "DIR");
+  const QCommandLineOption root("station-root",
+                                "Read the station's socket labels (the sockets line of etc/batchline/station.conf, "
+                                "see `batchline-cli station learn-sockets`) below DIR.",
+                                "DIR");
   parser.addOption(bench);
   parser.addOption(state);
+  parser.addOption(root);
   parser.process(*app);
+  if (parser.isSet(root)) {
+    station::StationSettings settings;
+    std::string error;
+    if (!station::readStationSettings(station::StationPaths(parser.value(root).toStdString()).settingsFile(),
+                                      &settings, &error)) {
+      std::fprintf(stderr, "batchline-sim: %s\n", error.c_str());
+      return 1;
+    }
+    Dlist::setSocketLabels(station::labelsByPort(settings.sockets));
+  }
 
   installQtLogOutput();
   platform::SimHostOptions options;

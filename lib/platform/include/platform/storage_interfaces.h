@@ -28,6 +28,15 @@ struct StorageInterface {
   std::string usbId;  // "1a2b:5530": the USB device's vendor:product; empty when unknown
   InterfaceClass interfaceClass = kInterfaceDisk;
   std::string nodeId;  // the device node holding the interface (UsbTree)
+  // How the system names the device to its users (disks and CD-ROMs; empty
+  // where it has no such name): the USB port path, bus then the port on
+  // each hub down to the device ("1-3.2", as Linux names USB devices), the
+  // SCSI generic node ("/dev/sg2"), the block device ("/dev/sdc",
+  // "/dev/sr0") and the links to it below /dev/disk/by-path.
+  std::string usbPort;
+  std::string genericNode;
+  std::string blockNode;
+  std::vector<std::string> byPathLinks;
 };
 
 // What the system knows of a mounted volume. Texts it cannot tell are empty.

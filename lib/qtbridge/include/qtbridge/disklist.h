@@ -45,6 +45,14 @@ enum DeviceKey : int32_t {
 // without it (device numbers alone do not tell a system disk apart).
 constexpr int32_t KEY_USB_DISK = 110;
 
+// Set with KEY_USB_DISK, std::string each, empty where the system has no
+// such name: the USB port path of the bridge ("1-3.2"), the device's nodes
+// as a Linux user names them ("/dev/sg2 /dev/sdc") and its by-path links
+// (space-separated). Shown to people; the program opens KEY_DEVICE_PATH.
+constexpr int32_t KEY_USB_PORT = 111;
+constexpr int32_t KEY_LINUX_NAMES = 112;
+constexpr int32_t KEY_BY_PATH = 113;
+
 constexpr uint32_t kNoIcUuid = 0xFFFFFFFF;
 
 class DEVICE_INF : public dHandle {

@@ -36,8 +36,8 @@ int32_t parseDeviceNumber(const std::string& path, uint32_t* type);
 // The path open_fd takes for a device type and number; empty for another type.
 std::string devicePathOf(uint32_t type, uint32_t number);
 
-// Stores KEY_INTERFACE_PATH, KEY_INSTANCE_ID, KEY_PARENT_INSTANCE_ID and
-// KEY_USB_DISK of the interface whose device number matches KEY_DEVICE_PATH.
+// Stores KEY_INTERFACE_PATH, KEY_INSTANCE_ID, KEY_PARENT_INSTANCE_ID,
+// KEY_USB_DISK and the names (KEY_USB_PORT ...) of the interface whose device number matches KEY_DEVICE_PATH.
 void fillDeviceIds(Dlist::DEVICE_INF& dev);
 
 // The storage device type and number behind an interface or device path.

@@ -6,12 +6,15 @@
 //   usb-ids = 1a2b:5530 1a2b:5531
 //   group = batchline
 //   records-database =
+//   sockets = 1-3.1=1 1-3.2=2
 //
 // A missing file means defaults (no name, no ids, group "batchline").
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "station/socket_labels.h"
 
 namespace station {
 
@@ -22,6 +25,7 @@ struct StationSettings {
   std::vector<std::string> usbIds;  // normalised "1a2b:5530"; empty: none set
   std::string group = kDefaultGroup;  // the operators' group that the udev rule names
   std::string recordsDatabase;      // where run records go; empty: none
+  SocketLabels sockets;             // the fixture's socket labels by USB port path (socket_labels.h)
 };
 
 // Reads `path`. A missing file gives the defaults and true. A line that is
