@@ -74,7 +74,9 @@ TEST(CliSockets, LearnLabelsThePortsInTheOrderTheBridgesArePluggedIn) {
     }
     EXPECT_EQ(labelled, c.labelled) << run.out.toStdString();
     EXPECT_EQ(readAll(station.conf()), c.after);
-    if (!QString(c.error).isEmpty()) EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+    if (!QString(c.error).isEmpty()) {
+      EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+    }
   }
 }
 
