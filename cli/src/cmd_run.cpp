@@ -17,6 +17,8 @@
 #include "json_text.h"
 #include "qfwupdate.h"
 #include "qtbridge/enum_device.h"
+#include "records/run_recorder.h"
+#include "records_options.h"
 #include "run_monitor.h"
 #include "run_selection.h"
 
@@ -79,7 +81,7 @@ int runRun(CliContext& ctx) {
   if (!parseArgs(ctx.args(),
                  {"--steps", "--cfg", "--fw", "--golden", "--iso", "--img", "--preload", "--partition", "--fs",
                   "--label", "--restart-timeout"},
-                 {"--parallel", "--increment-serial", "--efuse-uuid", "--force-usb2", "--csv", "--json"}, &args,
+                 {"--parallel", "--increment-serial", "--efuse-uuid", "--force-usb2", "--csv", "--json", "--no-records"}, &args,
                  &error)) {
     return ctx.usage(error);
   }
@@ -117,6 +119,19 @@ int runRun(CliContext& ctx) {
   // its configuration page step, with the file named.
   if (!s.CfgSel.isEmpty()) (void)loadConfPanelValues(s.CfgSel, s.FwFlashBinSel, &data.panel);
 
+  // The records database is opened before anything is written: one that
+  // was named and cannot be used stops the run here.
+  std::shared_ptr<records::RunRecorder> recorder;
+  RecordsTarget target;
+  if (!args.has("--no-records")) {
+    if (!recordsTarget(ctx.options(), &target, ctx.err())) return kExitFailed;
+    std::string warning;
+    recorder = records::RunRecorder::open(target.url, target.localUrl, &error, &warning);
+    if (!recorder && target.chosen) return ctx.fail(error + "; no run started");
+    if (!recorder) ctx.err() << "batchline-cli: warning: " << error << "; this run is not recorded\n";
+    if (!warning.empty()) ctx.err() << "batchline-cli: warning: " << warning << "\n";
+  }
+
   // The preload step's boot switch waits for a volume announcement.
   Announcements announcements((steps & kStepPreload) ? 7 : 3);
   announcements.searchNow();
@@ -148,6 +163,7 @@ int runRun(CliContext& ctx) {
 
   QFwUpdate controller;
   controller.setRestartWaitSeconds(static_cast<int>(restartTimeout));
+  if (recorder) controller.setRecorder(recorder, runBase(target));
   QObject::connect(&announcements.hotplug(), &ENUM_DEVICE::send_Device_Arrival, &controller,
                    &QFwUpdate::RECEIVE_Device_Arrival);
   QObject::connect(&controller, &QFwUpdate::Table_item_changed, [&](QStandardItem* item, int role, QVariant value) {
@@ -204,7 +220,8 @@ const CommandRegistrar kRun{
     {"run",
      "--steps fw,pg,iso,format,mbr,preload [--cfg FILE] [--fw FILE] [--golden FILE] [--iso FILE] "
      "[--img FILE] [--preload DIR] [--parallel] [--increment-serial] [--efuse-uuid] [--force-usb2] "
-     "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S]",
+     "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S] "
+     "[--no-records]",
      "A production run over the bridges named by --device (default: every bridge found), the "
      "selected steps in their fixed order, one device after another or with --parallel all at once. "
      "--device takes a bridge's disk or CD-ROM path; naming one bridge twice (also by its disk and its "
@@ -223,7 +240,13 @@ const CommandRegistrar kRun{
      "tab-separated table DEVICE, RESULT (PASS/FAIL), SERIAL, FIRMWARE, STEP, REASON, WARNING, or with "
      "--json one object {\"passed\":bool,\"devices\":[{device,result,serial,firmware,step,reason,warning}]}. "
      "SERIAL is the serial the device's page carries; WARNING names a CSV log that could not be written "
-     "(the result stays as it is). Exit "
+     "(the result stays as it is) or a device record that could not be written, naming the database. "
+     "Every run is recorded (see --records; docs/records.md): the run, and each device with its "
+     "identities, firmware before and after, serial, result, failing step and reason and each step's time; "
+     "recording never changes a result. A records database named by --records or the station's setting "
+     "that cannot be used stops the command before any device is touched; the default file that cannot "
+     "be used gives a warning. A line server that does not answer: the records go to "
+     "batchline-records.sqlite for `records sync`. --no-records: record nothing. Exit "
      "status 0 only when every device passed. The first SIGINT (Ctrl-C) or SIGTERM cancels the run: "
      "each device finishes the step it is in, its other steps and the devices not yet started end as "
      "FAIL \"cancelled\", and the table still comes out; a second one ends the process at once. Defaults: --partition GPT, --fs exFAT, --label \"My USB\".",

@@ -241,9 +241,11 @@ int32_t QFwUpdateThread::Pg_update() {
       failure = "[ERROR]Write pg failed.";
     } else {
       page_serial = serial;
-      if ((s.PGSettings & kPgEfuseUuid) && (status = SptiPeriph().efuse_write_user_uuid(dev)) != 0) {
+      std::string uuid;
+      if ((s.PGSettings & kPgEfuseUuid) && (status = SptiPeriph().efuse_write_user_uuid(dev, &uuid)) != 0) {
         failure = QString("[ERROR]Write Efuse(UUID) Failed. %1").arg(status);
       }
+      efuse_uuid = uuid;
     }
   }
   if (!dev.is_invalid()) current->close_fd();

@@ -1,0 +1,30 @@
+// Where a command's run records are: --records URL, else the station's
+// records-database setting, else the station's own SQLite file in the
+// working folder.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "command.h"
+#include "records/records.h"
+
+namespace cli {
+
+// The station's own records file, in the working folder.
+constexpr const char* kLocalRecords = "sqlite:batchline-records.sqlite";
+
+struct RecordsTarget {
+  std::string url;       // where records go
+  std::string localUrl;  // the station's own file (== url for SQLite)
+  bool chosen = false;   // named by --records or the station's settings
+  std::string station;   // the station's name (its host name when unnamed)
+};
+
+// False, with one line on `err`, when the station's settings cannot be read.
+bool recordsTarget(const GlobalOptions& options, RecordsTarget* out, std::ostream& err);
+
+// The run record's station and operator account.
+records::RunRecord runBase(const RecordsTarget& target);
+
+}  // namespace cli
