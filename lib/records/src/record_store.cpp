@@ -120,15 +120,18 @@ bool RecordStore::saveDevice(DeviceRecord* d, std::string* error) {
     return true;
   }
   rows.clear();
-  ok = ok && db_->exec("SELECT COUNT(*) FROM devices WHERE unit = $1", {unit}, &rows, &why);
+  // What the report counts per record, so that it never has to look
+  // across a unit's records: the attempt, and whether this is its first PASS.
+  ok = ok && db_->exec("SELECT COUNT(*), COALESCE(SUM(pass), 0) FROM devices WHERE unit = $1", {unit}, &rows, &why);
   if (ok) d->attempt = static_cast<int>(number(rows.at(0).at(0))) + 1;
+  const bool firstPass = ok && d->pass && number(rows.at(0).at(1)) == 0;
   ok = ok && db_->exec(std::string("INSERT INTO devices (") + kDeviceColumns +
-                           ", failure, unit) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
-                           "$16, $17, $18, $19, $20, $21, $22)",
+                           ", failure, unit, first_pass) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
+                           "$14, $15, $16, $17, $18, $19, $20, $21, $22, $23)",
                        {d->id, d->runId, d->station, d->displayName, d->devicePath, d->usbPort, d->chipModel,
                         d->chipInterface, d->icId, d->trackId, d->efuseUuid, d->fwBefore, d->fwAfter, d->serial,
                         d->pass ? 1 : 0, d->failedStep, d->reason, d->startedMs, d->endedMs, d->attempt, failureOf(*d),
-                        unit},
+                        unit, firstPass ? 1 : 0},
                        &why);
   for (size_t i = 0; ok && i < d->steps.size(); ++i) {
     const StepRecord& s = d->steps[i];

@@ -72,8 +72,8 @@ bool RecordStore::report(const ReportQuery& query, Report* out, std::string* err
     const std::string pass = g.pass;
     const std::string sql =
         std::string("SELECT ") + g.key + ", COUNT(*), SUM(" + pass + "), SUM(CASE WHEN d.attempt = 1 THEN 1 ELSE 0 END), " +
-        "SUM(CASE WHEN d.attempt = 1 THEN " + pass + " ELSE 0 END), COUNT(DISTINCT d.unit), " +
-        "COUNT(DISTINCT CASE WHEN " + pass + " = 1 THEN d.unit END), MIN(d.started_ms), MAX(d.ended_ms) FROM " +
+        "SUM(CASE WHEN d.attempt = 1 THEN " + pass + " ELSE 0 END), SUM(CASE WHEN d.attempt = 1 THEN 1 ELSE 0 END), " +
+        "SUM(CASE WHEN d.first_pass = 1 THEN " + pass + " ELSE 0 END), MIN(d.started_ms), MAX(d.ended_ms) FROM " +
         g.from + where + (g.by[0] ? std::string(" GROUP BY 1 ORDER BY 1") : std::string());
     std::vector<SqlRow> rows;
     if (!db_->exec(sql, params, &rows, why)) return false;
@@ -81,6 +81,7 @@ bool RecordStore::report(const ReportQuery& query, Report* out, std::string* err
       YieldFigures f;
       f.group = std::string(g.by) == "hour" ? hourText(number(r[0])) : r[0];
       f.devices = number(r[1]), f.passed = number(r[2]), f.failed = f.devices - f.passed;
+      // A unit is counted where its first record falls.
       f.firstAttempts = number(r[3]), f.firstPassed = number(r[4]), f.units = number(r[5]);
       f.unitsPassed = number(r[6]), f.firstMs = number(r[7]), f.lastMs = number(r[8]);
       into->push_back(f);

@@ -24,7 +24,7 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "chip_interface TEXT NOT NULL, ic_id TEXT NOT NULL, track_id TEXT NOT NULL, efuse_uuid TEXT NOT NULL, "
         "fw_before TEXT NOT NULL, fw_after TEXT NOT NULL, serial TEXT NOT NULL, pass INTEGER NOT NULL, "
         "failed_step TEXT NOT NULL, reason TEXT NOT NULL, failure TEXT NOT NULL, started_ms BIGINT NOT NULL, "
-        "ended_ms BIGINT NOT NULL, unit TEXT NOT NULL, attempt INTEGER NOT NULL)",
+        "ended_ms BIGINT NOT NULL, unit TEXT NOT NULL, attempt INTEGER NOT NULL, first_pass INTEGER NOT NULL)",
         "CREATE INDEX devices_ended ON devices (ended_ms)",
         "CREATE INDEX devices_unit ON devices (unit)",
         "CREATE INDEX devices_serial ON devices (serial)",
