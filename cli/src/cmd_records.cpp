@@ -8,6 +8,7 @@
 #include "args.h"
 #include "command.h"
 #include "json_text.h"
+#include "records/csv_log_import.h"
 #include "records/record_store.h"
 #include "records/run_recorder.h"
 #include "records_options.h"
@@ -170,6 +171,22 @@ int runSync(CliContext& ctx) {
   return kExitOk;
 }
 
+int runImport(CliContext& ctx) {
+  if (ctx.args().size() != 1) return ctx.usage("records import takes one folder (csv_log/)");
+  RecordsTarget target;
+  if (!recordsTarget(ctx.options(), &target, ctx.err())) return kExitFailed;
+  auto store = openStore(ctx);
+  if (!store) return kExitFailed;
+  records::CsvImportResult result;
+  std::string error;
+  const bool ok = records::importCsvLog(ctx.args()[0], target.station, *store, &result, &error);
+  for (const std::string& line : result.skipped) ctx.err() << "batchline-cli: " << line << "\n";
+  ctx.out() << result.imported << " imported, " << result.alreadyThere << " imported before, "
+            << result.skipped.size() << " skipped\n";
+  if (!ok) return ctx.fail(error);
+  return result.skipped.empty() ? kExitOk : kExitFailed;
+}
+
 const CommandRegistrar kReport{
     {"report", "[--since TIME] [--until TIME] [--station NAME] [--by step|station|firmware|hour|model] [--csv|--json]",
      "Yield from the run records (see --records): devices, passed, failed, first-pass yield (a unit's first "
@@ -193,6 +210,14 @@ const CommandRegistrar kSync{
      "PostgreSQL server (--records or the station's setting) was down; each record is sent once, and a run "
      "does the same when it starts. Prints how many device records went.",
      CommandNeeds::Nothing, runSync}};
+
+const CommandRegistrar kImport{
+    {"records import", "DIR",
+     "Reads the production CSV logs in DIR (csv_log/ of a station's working folder) into the records, one "
+     "device record per file with what the file holds (date, product, serial, firmware versions, each step's "
+     "Pass/Fail); a file imported before adds nothing. A malformed file is named on stderr with its line and "
+     "skipped, the rest imported; exit status 1 when any was skipped. Prints the counts.",
+     CommandNeeds::Nothing, runImport}};
 
 }  // namespace
 }  // namespace cli

@@ -3,6 +3,7 @@
 // records database that cannot be used stopping a run before it starts.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,6 +111,41 @@ TEST(CliRecords, AnUnusableRecordsDatabaseStopsTheRunBeforeItStarts) {
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     EXPECT_EQ(fileBytes(cfg), before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Logs as a station wrote them before it recorded, two of them damaged:
+// those are named with their line and skipped, the rest imported once.
+TEST(CliRecords, ImportReadsTheCsvLogsNamesTheMalformedOnesAndImportsTheRest) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir("csv_log");
+  const QByteArray head = "Date,Product,Serial Number,Read Device FW Version,MP Write FW Version,FW Update Result,PG Result\n";
+  writeFile(dir, "csv_log/SN1.csv", head + "3/14/2026,USB Drive,SN1,1.0.0,2.1.0,Pass,Pass\n");
+  writeFile(dir, "csv_log/SN2.csv", head + "3/14/2026,USB Drive,SN2,1.0.0,2.1.0,Pass,Fail\n");
+  writeFile(dir, "csv_log/short.csv", head + "3/14/2026,USB Drive,SN3\n");
+  writeFile(dir, "csv_log/baddate.csv", head + "yesterday,USB Drive,SN4,1.0.0,2.1.0,Pass,Pass\n");
+  const QString url = "sqlite:" + dir.filePath("records.sqlite");
+  const CliRun import = runCli({"--records", url, "records", "import", dir.filePath("csv_log")});
+  EXPECT_EQ(import.exitCode, 1);
+  EXPECT_TRUE(import.out.contains("2 imported, 0 imported before, 2 skipped")) << import.out.toStdString();
+  ASSERT_EQ(import.errLines().size(), 2) << import.err.toStdString();
+  EXPECT_TRUE(import.err.contains("baddate.csv line 2: Date 'yesterday'")) << import.err.toStdString();
+  EXPECT_TRUE(import.err.contains("short.csv line 2: 3 values under 7 headers")) << import.err.toStdString();
+
+  const CliRun again = runCli({"--records", url, "records", "import", dir.filePath("csv_log")});
+  EXPECT_TRUE(again.out.contains("0 imported, 2 imported before")) << again.out.toStdString();
+
+  const CliRun history = runCli({"--records", url, "history", "SN2", "--json"});
+  const QJsonArray entries = jsonOf(history)["records"].toArray();
+  ASSERT_EQ(entries.size(), 1) << history.out.toStdString();
+  EXPECT_EQ(entries[0].toObject()["result"].toString(), "FAIL");
+  EXPECT_EQ(entries[0].toObject()["step"].toString(), "configuration page");
+  EXPECT_EQ(entries[0].toObject()["fw_before"].toString(), "1.0.0");
+  const CliRun report = runCli({"--records", url, "report", "--json"});
+  EXPECT_EQ(jsonOf(report)["devices"].toInt(), 2) << report.out.toStdString();
 }
 
 }  // namespace
