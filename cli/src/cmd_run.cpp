@@ -80,7 +80,7 @@ int runRun(CliContext& ctx) {
   std::string error;
   if (!parseArgs(ctx.args(),
                  {"--steps", "--cfg", "--fw", "--golden", "--iso", "--img", "--preload", "--partition", "--fs",
-                  "--label", "--restart-timeout"},
+                  "--label", "--restart-timeout", "--serial-source"},
                  {"--parallel", "--increment-serial", "--efuse-uuid", "--force-usb2", "--csv", "--json", "--no-records"}, &args,
                  &error)) {
     return ctx.usage(error);
@@ -97,7 +97,14 @@ int runRun(CliContext& ctx) {
     return ctx.usage(error);
   }
 
+  const std::string serialSource = args.option("--serial-source", "cfg");
+  if (serialSource != "cfg" && serialSource != "records")
+    return ctx.usage("--serial-source " + serialSource + ": expected cfg or records");
+  if (serialSource == "records" && args.has("--no-records"))
+    return ctx.usage("--serial-source records needs the records database; drop --no-records");
+
   QFwUpdateData data;
+  data.serial_from_records = serialSource == "records";
   ToolSettingsData& s = data.settings;
   s.setSteps(steps);
   if (args.has("--parallel")) s.UpdateSettings |= kRunParallel;
@@ -127,7 +134,7 @@ int runRun(CliContext& ctx) {
     if (!recordsTarget(ctx.options(), &target, ctx.err())) return kExitFailed;
     std::string warning;
     recorder = records::RunRecorder::open(target.url, target.localUrl, &error, &warning);
-    if (!recorder && target.chosen) return ctx.fail(error + "; no run started");
+    if (!recorder && (target.chosen || data.serial_from_records)) return ctx.fail(error + "; no run started");
     if (!recorder) ctx.err() << "batchline-cli: warning: " << error << "; this run is not recorded\n";
     if (!warning.empty()) ctx.err() << "batchline-cli: warning: " << warning << "\n";
   }
@@ -221,7 +228,7 @@ const CommandRegistrar kRun{
      "--steps fw,pg,iso,format,mbr,preload [--cfg FILE] [--fw FILE] [--golden FILE] [--iso FILE] "
      "[--img FILE] [--preload DIR] [--parallel] [--increment-serial] [--efuse-uuid] [--force-usb2] "
      "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S] "
-     "[--no-records]",
+     "[--serial-source cfg|records] [--no-records]",
      "A production run over the bridges named by --device (default: every bridge found), the "
      "selected steps in their fixed order, one device after another or with --parallel all at once. "
      "--device takes a bridge's disk or CD-ROM path; naming one bridge twice (also by its disk and its "
@@ -246,7 +253,13 @@ const CommandRegistrar kRun{
      "recording never changes a result. A records database named by --records or the station's setting "
      "that cannot be used stops the command before any device is touched; the default file that cannot "
      "be used gives a warning. A line server that does not answer: the records go to "
-     "batchline-records.sqlite for `records sync`. --no-records: record nothing. Exit "
+     "batchline-records.sqlite for `records sync`. --no-records: record nothing. --serial-source records "
+     "(with --increment-serial): each page's serial is drawn from a counter in the records database, one "
+     "transaction per device, so the stations of a line sharing it never hand out a number twice; the "
+     "counter is keyed by the serial's shape (text, counter kind and width) and starts after the .cfg's "
+     "number; the .cfg's SERIAL line is still rewritten to the number drawn. A device whose number cannot be "
+     "drawn (the database unreachable) ends FAIL at the configuration page naming the database; no number is "
+     "made up. Default --serial-source cfg: the .cfg file's own counter. Exit "
      "status 0 only when every device passed. The first SIGINT (Ctrl-C) or SIGTERM cancels the run: "
      "each device finishes the step it is in, its other steps and the devices not yet started end as "
      "FAIL \"cancelled\", and the table still comes out; a second one ends the process at once. Defaults: --partition GPT, --fs exFAT, --label \"My USB\".",

@@ -26,6 +26,7 @@ namespace records {
 class RunRecorder;
 }
 
+class PG;
 class QEventLoop;
 class QStandardItem;
 class QTimer;
@@ -58,6 +59,10 @@ class QFwUpdateThread : public QThread {
   int32_t cmd_write_unlock();
   int32_t Update_binary(const QString& image);
   int32_t Pg_update();
+  // Advances the .cfg's serial for the page: by its own counter, or (run
+  // data's serial_from_records) by the records database's. 0, or the
+  // status with *failure naming the file or the database.
+  int32_t advanceSerial(PG& pg, QString* failure);
   int32_t clean_mbr(bool* changed);
   int32_t Burn_iso();
   int32_t Write_mbr();

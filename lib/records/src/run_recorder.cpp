@@ -24,6 +24,7 @@ std::shared_ptr<RunRecorder> RunRecorder::open(const std::string& url, const std
   if (!primary && (failure != OpenFailure::Unreachable || url == localUrl)) return nullptr;
   std::shared_ptr<RunRecorder> recorder(new RunRecorder(std::move(primary), localUrl));
   if (!recorder->primary_) {
+    recorder->unreachable_ = *error;
     *warning = *error + "; this run records into " + localUrl + " until `records sync` sends them on";
     error->clear();
     if (!recorder->local(warning)) return nullptr;
@@ -94,6 +95,17 @@ std::string RunRecorder::finishRun(int64_t endedMs) {
   if (!down_ && primary_->finishRun(run_.id, endedMs, &warning)) return {};
   if (runInLocal_ && local_->finishRun(run_.id, endedMs, &warning)) return {};
   return warning;
+}
+
+bool RunRecorder::drawSerial(const std::string& rangeKey, int64_t first, int64_t* value, std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!primary_) {
+    *error = unreachable_ + "; no serial number drawn";
+    return false;
+  }
+  if (primary_->drawSerial(rangeKey, first, value, error)) return true;
+  if (primary_->lost()) down_ = true;
+  return false;
 }
 
 bool syncRecords(const std::string& url, const std::string& localUrl, int* sent, std::string* error) {

@@ -30,6 +30,10 @@ class RunRecorder {
   std::string startRun(const RunRecord& run);
   std::string recordDevice(DeviceRecord device);
   std::string finishRun(int64_t endedMs);
+  // The next serial of a range from the records database (never from the
+  // station's fallback file: a number drawn there could be drawn again on
+  // another station). False with *error naming the database.
+  bool drawSerial(const std::string& rangeKey, int64_t first, int64_t* value, std::string* error);
   const std::string& runId() const { return run_.id; }
 
  private:
@@ -43,6 +47,7 @@ class RunRecorder {
   std::string localUrl_;
   bool down_ = false;  // the primary is a server that has gone away
   bool runInLocal_ = false;
+  std::string unreachable_;  // why the primary did not open
   RunRecord run_;
 };
 
