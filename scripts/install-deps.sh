@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libboost-dev zlib1g-dev libssl-dev libudev-dev
-  libsqlite3-dev libpq-dev postgresql
+  libsqlite3-dev libpq-dev postgresql procps
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fdisk exfatprogs ntfs-3g dosfstools

@@ -133,9 +133,8 @@ int runRun(CliContext& ctx) {
   if (!args.has("--no-records")) {
     if (!recordsTarget(ctx.options(), &target, ctx.err())) return kExitFailed;
     std::string warning;
-    recorder = records::RunRecorder::open(target.url, target.localUrl, &error, &warning);
-    if (!recorder && (target.chosen || data.serial_from_records)) return ctx.fail(error + "; no run started");
-    if (!recorder) ctx.err() << "batchline-cli: warning: " << error << "; this run is not recorded\n";
+    recorder = records::openForRun(target, data.serial_from_records, &error, &warning);
+    if (!error.empty()) return ctx.fail(error);
     if (!warning.empty()) ctx.err() << "batchline-cli: warning: " << warning << "\n";
   }
 

@@ -1,7 +1,5 @@
 #include "records_options.h"
 
-#include <unistd.h>
-
 #include <ostream>
 
 #include "station/account.h"
@@ -23,15 +21,8 @@ bool recordsTarget(const GlobalOptions& options, RecordsTarget* out, std::ostrea
       return false;
     }
   }
-  out->url = !options.records.empty() ? options.records : settings.recordsDatabase;
-  out->chosen = !out->url.empty();
-  if (!out->chosen) out->url = kLocalRecords;
-  out->localUrl = out->url.rfind("sqlite:", 0) == 0 ? out->url : kLocalRecords;
-  out->station = settings.name;
-  if (out->station.empty()) {
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) == 0) out->station = host;
-  }
+  static_cast<records::RecordsTarget&>(*out) = records::recordsTarget(options.records, settings.recordsDatabase);
+  out->station = records::stationName(settings.name);
   return true;
 }
 

@@ -8,17 +8,12 @@
 
 #include "command.h"
 #include "records/records.h"
+#include "records/run_recorder.h"
 
 namespace cli {
 
-// The station's own records file, in the working folder.
-constexpr const char* kLocalRecords = "sqlite:batchline-records.sqlite";
-
-struct RecordsTarget {
-  std::string url;       // where records go
-  std::string localUrl;  // the station's own file (== url for SQLite)
-  bool chosen = false;   // named by --records or the station's settings
-  std::string station;   // the station's name (its host name when unnamed)
+struct RecordsTarget : records::RecordsTarget {
+  std::string station;  // the station's name (its host name when unnamed)
 };
 
 // False, with one line on `err`, when the station's settings cannot be read.

@@ -18,7 +18,7 @@ const char* const kLockFile = "Kavora_Batchline_Vivi.ini";
 }
 
 MainWindow::MainWindow(int, char**, QWidget* parent, const LockPhrases& phrases, const StationStart& station)
-    : QMainWindow(parent), ui(new Ui::MainWindow), dumpWindow(&uiHelper) {
+    : QMainWindow(parent), ui(new Ui::MainWindow), dumpWindow(&uiHelper), station_(station) {
   ui->setupUi(this);
   applyStationStart(this, station);
   uiHelper.loadStyleSheet(this, {{0, ":/stylesheet/qss/stylesheet_win.qss"}, {1, ":/stylesheet/qss/stylesheet_mac.qss"}});

@@ -118,6 +118,9 @@ class MainWindow : public QMainWindow {
 
  private:
   bool update_parameter_check();
+  // Opens the run's records database; false (the operator told) when it is
+  // named and cannot be used.
+  bool prepareRecords();
   // Bar-code mode with the page step: a scanned serial, and one device
   // unless the serial advances; else a warning box and false.
   bool barcodeSerialReady();
@@ -153,6 +156,7 @@ class MainWindow : public QMainWindow {
   QDirFilter* dirFilter = nullptr;
   Dlist::DLIST_SEL selectedDevices;
   bool runInProgress_ = false;
+  StationStart station_;  // where this station's records go, its name
   bool closeWhenRunEnds_ = false;
   RowDetails* rowDetails = nullptr;
   QLabel* lockLabel = nullptr;

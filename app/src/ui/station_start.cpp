@@ -25,6 +25,7 @@ StationStart prepareStation(const station::StationPaths& paths) {
   }
   platform::setBridgeUsbIds(inputs.settings.usbIds);
   start.name = QString::fromStdString(inputs.settings.name);
+  start.recordsDatabase = inputs.settings.recordsDatabase;
   inputs.lockPhrasesFile = station::lockPhrasesPath();
   inputs.workingFolder = QDir::currentPath().toStdString();
   const std::vector<station::Finding> findings = station::checkStation(inputs);

@@ -1,6 +1,7 @@
 #include "records/run_recorder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace records {
 namespace {
@@ -106,6 +107,36 @@ bool RunRecorder::drawSerial(const std::string& rangeKey, int64_t first, int64_t
   if (primary_->drawSerial(rangeKey, first, value, error)) return true;
   if (primary_->lost()) down_ = true;
   return false;
+}
+
+RecordsTarget recordsTarget(const std::string& option, const std::string& setting) {
+  RecordsTarget target;
+  target.url = !option.empty() ? option : setting;
+  target.chosen = !target.url.empty();
+  if (!target.chosen) target.url = kLocalRecords;
+  target.localUrl = target.url.rfind("sqlite:", 0) == 0 ? target.url : kLocalRecords;
+  return target;
+}
+
+std::shared_ptr<RunRecorder> openForRun(const RecordsTarget& target, bool required, std::string* error,
+                                        std::string* warning) {
+  error->clear();
+  warning->clear();
+  std::string why;
+  std::shared_ptr<RunRecorder> recorder = RunRecorder::open(target.url, target.localUrl, &why, warning);
+  if (recorder) return recorder;
+  if (target.chosen || required) {
+    *error = why + "; no run started";
+  } else {
+    *warning = why + "; this run is not recorded";
+  }
+  return nullptr;
+}
+
+std::string stationName(const std::string& setting) {
+  if (!setting.empty()) return setting;
+  char host[256] = {};
+  return ::gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
 }
 
 bool syncRecords(const std::string& url, const std::string& localUrl, int* sent, std::string* error) {

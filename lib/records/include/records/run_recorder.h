@@ -51,6 +51,28 @@ class RunRecorder {
   RunRecord run_;
 };
 
+// The station's own records file, in the working folder.
+constexpr const char* kLocalRecords = "sqlite:batchline-records.sqlite";
+
+// Where a station's records go: `option` (--records), else `setting` (the
+// station's records-database), else kLocalRecords.
+struct RecordsTarget {
+  std::string url;       // where records go
+  std::string localUrl;  // the station's own file (== url for SQLite)
+  bool chosen = false;   // named by the option or the setting
+};
+RecordsTarget recordsTarget(const std::string& option, const std::string& setting);
+
+// The recorder for a run. Null with *error when the run must not start: a
+// database that was chosen (or is `required`, for serial numbers) cannot
+// be used. Null with only *warning when the default file cannot be used:
+// the run goes on unrecorded.
+std::shared_ptr<RunRecorder> openForRun(const RecordsTarget& target, bool required, std::string* error,
+                                        std::string* warning);
+
+// The station's name for its records: `setting`, else the host name.
+std::string stationName(const std::string& setting);
+
 // Sends what `localUrl` holds for the line database `url`. *sent counts
 // the device records sent. False with one line when either cannot be used.
 bool syncRecords(const std::string& url, const std::string& localUrl, int* sent, std::string* error);
