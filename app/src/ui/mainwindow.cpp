@@ -78,6 +78,7 @@ void MainWindow::setupDeviceSide() {
   connect(fwUpdate, &QFwUpdate::send_qfwupdate_finished, this, &MainWindow::qfwupdate_finished);
   connect(fwUpdate, &QFwUpdate::Table_item_changed, this, &MainWindow::apply_table_item);
   connect(fwUpdate, &QFwUpdate::Device_result, this, &MainWindow::show_device_result);
+  connect(&statisticsPanel, &analyse::chartRequested, this, &MainWindow::showYieldChart);
   connect(this, &MainWindow::cfg_changed, confSettings, &QConfSettings::qconfFile_cfg_changed);
   connect(this, &MainWindow::cfg_saved, confSettings, &QConfSettings::qconfFile_cfg_saved);
   connect(this, &MainWindow::clear_serialNum, confSettings, &QConfSettings::on_clear_serialNum);
