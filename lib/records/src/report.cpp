@@ -1,5 +1,7 @@
 // The report's figures, computed by the engine: one aggregate query for
 // the total, one per grouping, one for the failures.
+#include <algorithm>
+
 #include "records/record_store.h"
 #include "records/report.h"
 #include "sql_connection.h"
@@ -42,6 +44,14 @@ std::string hourText(int64_t hour) {
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%dT%H:00Z", &utc);
   return text;
+}
+
+void addTo(YieldFigures* total, const YieldFigures& g) {
+  total->firstMs = total->devices == 0 ? g.firstMs : std::min(total->firstMs, g.firstMs);
+  total->lastMs = std::max(total->lastMs, g.lastMs);
+  total->devices += g.devices, total->passed += g.passed, total->failed += g.failed;
+  total->firstAttempts += g.firstAttempts, total->firstPassed += g.firstPassed;
+  total->units += g.units, total->unitsPassed += g.unitsPassed;
 }
 
 }  // namespace
@@ -90,14 +100,18 @@ bool RecordStore::report(const ReportQuery& query, Report* out, std::string* err
   };
 
   std::string why;
-  std::vector<YieldFigures> total;
   *out = Report();
-  if (!figures(kGroupings[0], &total, &why)) return failed(error, why);
-  if (!total.empty()) {
-    out->total = total[0];
+  if (!query.by.empty() && !figures(*grouping, &out->groups, &why)) return failed(error, why);
+  // Each device falls in exactly one group of a device grouping: the total
+  // adds them up instead of reading every record once more.
+  if (!query.by.empty() && query.by != "step") {
+    for (const YieldFigures& g : out->groups) addTo(&out->total, g);
+  } else {
+    std::vector<YieldFigures> total;
+    if (!figures(kGroupings[0], &total, &why)) return failed(error, why);
+    if (!total.empty()) out->total = total[0];
     out->total.group.clear();
   }
-  if (!query.by.empty() && !figures(*grouping, &out->groups, &why)) return failed(error, why);
   std::vector<SqlRow> rows;
   if (!db_->exec("SELECT d.failed_step, d.failure, COUNT(*) FROM devices d" + where +
                      " AND d.pass = 0 GROUP BY d.failed_step, d.failure ORDER BY 3 DESC, 1, 2 LIMIT " +
