@@ -97,7 +97,9 @@ int runRun(CliContext& ctx) {
     return ctx.usage(error);
   }
 
-  const std::string serialSource = args.option("--serial-source", "cfg");
+  RecordsTarget target;
+  if (!recordsTarget(ctx.options(), &target, ctx.err())) return kExitFailed;
+  const std::string serialSource = args.option("--serial-source", target.serialSource);
   if (serialSource != "cfg" && serialSource != "records")
     return ctx.usage("--serial-source " + serialSource + ": expected cfg or records");
   if (serialSource == "records" && args.has("--no-records"))
@@ -129,9 +131,7 @@ int runRun(CliContext& ctx) {
   // The records database is opened before anything is written: one that
   // was named and cannot be used stops the run here.
   std::shared_ptr<records::RunRecorder> recorder;
-  RecordsTarget target;
   if (!args.has("--no-records")) {
-    if (!recordsTarget(ctx.options(), &target, ctx.err())) return kExitFailed;
     std::string warning;
     recorder = records::openForRun(target, data.serial_from_records, &error, &warning);
     if (!error.empty()) return ctx.fail(error);
@@ -258,7 +258,7 @@ const CommandRegistrar kRun{
      "counter is keyed by the serial's shape (text, counter kind and width) and starts after the .cfg's "
      "number; the .cfg's SERIAL line is still rewritten to the number drawn. A device whose number cannot be "
      "drawn (the database unreachable) ends FAIL at the configuration page naming the database; no number is "
-     "made up. Default --serial-source cfg: the .cfg file's own counter. Exit "
+     "made up. Default: the station's serial-source setting, else cfg (the .cfg file's own counter). Exit "
      "status 0 only when every device passed. The first SIGINT (Ctrl-C) or SIGTERM cancels the run: "
      "each device finishes the step it is in, its other steps and the devices not yet started end as "
      "FAIL \"cancelled\", and the table still comes out; a second one ends the process at once. Defaults: --partition GPT, --fs exFAT, --label \"My USB\".",

@@ -23,6 +23,7 @@ bool recordsTarget(const GlobalOptions& options, RecordsTarget* out, std::ostrea
   }
   static_cast<records::RecordsTarget&>(*out) = records::recordsTarget(options.records, settings.recordsDatabase);
   out->station = records::stationName(settings.name);
+  out->serialSource = settings.serialSource;
   return true;
 }
 

@@ -14,6 +14,7 @@ namespace cli {
 
 struct RecordsTarget : records::RecordsTarget {
   std::string station;  // the station's name (its host name when unnamed)
+  std::string serialSource = "cfg";  // the station's serial-source setting
 };
 
 // False, with one line on `err`, when the station's settings cannot be read.

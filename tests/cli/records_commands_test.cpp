@@ -149,3 +149,42 @@ TEST(CliRecords, ImportReadsTheCsvLogsNamesTheMalformedOnesAndImportsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The station's settings choose the records database and the serial
+// source when the command line does not.
+TEST(CliRecords, TheStationsSettingsChooseTheDatabaseAndTheSerialSource) {
+  QTemporaryDir dir;
+  const QString cfg = sampleCfg(dir);
+  QDir(dir.path()).mkpath("root/etc/batchline");
+  writeFile(dir, "root/etc/batchline/station.conf",
+            ("name = Line 3 A\nrecords-database = " + dir.filePath("line.sqlite") + "\nserial-source = records\n")
+                .toUtf8());
+  const QStringList global = {"--sim", "--station-root", dir.filePath("root")};
+  const CliRun run = runCli(global + QStringList{"--usb-id", "1a2b:5530", "run", "--steps", "pg", "--cfg", cfg,
+                                                 "--increment-serial", "--json"},
+                            120000, dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+  EXPECT_TRUE(QFile::exists(dir.filePath("line.sqlite")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("batchline-records.sqlite")));
+  const QJsonArray devices = jsonOf(run)["devices"].toArray();
+  ASSERT_FALSE(devices.isEmpty());
+  // The counter lives in the database: with the .cfg put back to its first
+  // number, the next run still draws on from where the first one stopped.
+  QFile::remove(cfg);
+  sampleCfg(dir);
+  const CliRun next = runCli(global + QStringList{"--usb-id", "1a2b:5530", "run", "--steps", "pg", "--cfg", cfg,
+                                                  "--increment-serial", "--json"},
+                             120000, dir.path());
+  ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+  const QString following = QString("KX5530BCG%1").arg(devices.size() + 2, 6, 10, QChar('0'));
+  EXPECT_TRUE(next.out.contains(following)) << next.out.toStdString();
+  const CliRun history = runCli({"--records", "sqlite:" + dir.filePath("line.sqlite"), "history",
+                                 "KX5530BCG000002", "--json"});
+  const QJsonArray entries = jsonOf(history)["records"].toArray();
+  ASSERT_EQ(entries.size(), 1) << history.out.toStdString();
+  EXPECT_EQ(entries[0].toObject()["station"].toString(), "Line 3 A");
+}
+
+}  // namespace

@@ -28,6 +28,7 @@ void MainWindow::on_actionUpdate_triggered() {
   if (!update_parameter_check()) return;
   fwdata.settings = toolSettings.data;
   fwdata.panel = confSettings->values();
+  fwdata.serial_from_records = station_.serialFromRecords;
   if (!prepareRecords()) return;
   runInProgress_ = true;
   Button_setLock(true);
@@ -41,7 +42,8 @@ void MainWindow::on_actionUpdate_triggered() {
 bool MainWindow::prepareRecords() {
   std::string error, warning;
   const records::RecordsTarget target = records::recordsTarget({}, station_.recordsDatabase);
-  std::shared_ptr<records::RunRecorder> recorder = records::openForRun(target, false, &error, &warning);
+  std::shared_ptr<records::RunRecorder> recorder =
+      records::openForRun(target, station_.serialFromRecords, &error, &warning);
   if (!error.empty()) {
     BL_LOG(LOG_CRITICAL, "%s", error.c_str());
     uiHelper.failureBox(QString::fromStdString(error));

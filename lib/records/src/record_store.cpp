@@ -60,6 +60,8 @@ std::unique_ptr<RecordStore> RecordStore::open(const std::string& url, std::stri
     connection = openPostgres(url, error, failure);
   } else if (url.rfind("sqlite:", 0) == 0) {
     connection = openSqlite(url.substr(7), error, failure);
+  } else if (url.rfind("/", 0) == 0) {  // a file's absolute path
+    connection = openSqlite(url, error, failure);
   } else {
     *failure = OpenFailure::BadInput;
     *error = "records database " + std::string(url.find('@') == std::string::npos ? url : "(given)") +

@@ -8,6 +8,7 @@ namespace {
 
 bool fileExists(const std::string& sqliteUrl) {
   struct stat info;
+  if (sqliteUrl.rfind("/", 0) == 0) return ::stat(sqliteUrl.c_str(), &info) == 0;
   return sqliteUrl.rfind("sqlite:", 0) == 0 && ::stat(sqliteUrl.c_str() + 7, &info) == 0;
 }
 
@@ -114,7 +115,8 @@ RecordsTarget recordsTarget(const std::string& option, const std::string& settin
   target.url = !option.empty() ? option : setting;
   target.chosen = !target.url.empty();
   if (!target.chosen) target.url = kLocalRecords;
-  target.localUrl = target.url.rfind("sqlite:", 0) == 0 ? target.url : kLocalRecords;
+  const bool sqlite = target.url.rfind("sqlite:", 0) == 0 || target.url.rfind("/", 0) == 0;
+  target.localUrl = sqlite ? target.url : kLocalRecords;
   return target;
 }
 

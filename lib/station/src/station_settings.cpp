@@ -74,8 +74,11 @@ bool readStationSettings(const std::string& path, StationSettings* out, std::str
       out->group = value;
     } else if (key == "records-database") {
       out->recordsDatabase = value;
+    } else if (key == "serial-source") {
+      if (value != "cfg" && value != "records") return fail("serial-source '" + value + "': expected cfg or records");
+      out->serialSource = value;
     } else {
-      return fail("unknown key '" + key + "' (known: name, usb-ids, group, records-database)");
+      return fail("unknown key '" + key + "' (known: name, usb-ids, group, records-database, serial-source)");
     }
   }
   return true;

@@ -6,6 +6,7 @@
 //   usb-ids = 1a2b:5530 1a2b:5531
 //   group = batchline
 //   records-database =
+//   serial-source = cfg
 //
 // A missing file means defaults (no name, no ids, group "batchline").
 #pragma once
@@ -21,7 +22,8 @@ struct StationSettings {
   std::string name;                 // shown in the window's title; may be empty
   std::vector<std::string> usbIds;  // normalised "1a2b:5530"; empty: none set
   std::string group = kDefaultGroup;  // the operators' group that the udev rule names
-  std::string recordsDatabase;      // where run records go; empty: none
+  std::string recordsDatabase;      // where run records go; empty: the station's own file
+  std::string serialSource = "cfg";  // the page's serial counter: the .cfg's, or "records"
 };
 
 // Reads `path`. A missing file gives the defaults and true. A line that is
