@@ -124,6 +124,8 @@ TEST(CliLineSerials, LineDownNoSerialIsMadeUpAndTheRecordsAreSentOnceWhenItIsBac
     EXPECT_EQ(device["step"].toString(), "configuration page");
     EXPECT_TRUE(device["reason"].toString().contains("records database postgresql://")) << down.out.toStdString();
     EXPECT_FALSE(device["reason"].toString().contains(PgServer::kPassword));
+    EXPECT_TRUE(device["warning"].toString().contains("record kept in sqlite:batchline-records.sqlite"))
+        << down.out.toStdString();
   }
   EXPECT_EQ(serialsOnPages(folder), QStringList({"", ""}));
   QFile cfg(folder + "/KX5530B_CG.cfg");

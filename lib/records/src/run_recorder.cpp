@@ -83,9 +83,9 @@ std::string RunRecorder::recordDevice(DeviceRecord device) {
   RecordStore* store = local(&why);
   if (!store) return warning.empty() ? why : warning + "; " + why;
   if (!runInLocal_) runInLocal_ = store->saveRun(run_, &why);
-  if (runInLocal_ && store->saveDevice(&device, &why) &&
-      store->markUnsent(device.id, &why)) {
-    return {};
+  if (runInLocal_ && store->saveDevice(&device, &why) && store->markUnsent(device.id, &why)) {
+    return "record kept in " + store->name() + " until `records sync` sends it (" +
+           (warning.empty() ? unreachable_ : warning) + ")";
   }
   return why;
 }
