@@ -8,8 +8,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config
-  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5charts5-dev
   libboost-dev zlib1g-dev libssl-dev libudev-dev
+  libsqlite3-dev libpq-dev postgresql procps
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fdisk exfatprogs ntfs-3g dosfstools

@@ -18,6 +18,8 @@
 #include "json_text.h"
 #include "qfwupdate.h"
 #include "qtbridge/enum_device.h"
+#include "records/run_recorder.h"
+#include "records_options.h"
 #include "run_monitor.h"
 #include "run_selection.h"
 #include "table_roles.h"
@@ -91,8 +93,8 @@ int runRun(CliContext& ctx) {
   std::string error;
   if (!parseArgs(ctx.args(),
                  {"--steps", "--cfg", "--fw", "--golden", "--iso", "--img", "--preload", "--partition", "--fs",
-                  "--label", "--restart-timeout"},
-                 {"--parallel", "--increment-serial", "--efuse-uuid", "--force-usb2", "--csv", "--json"}, &args,
+                  "--label", "--restart-timeout", "--serial-source"},
+                 {"--parallel", "--increment-serial", "--efuse-uuid", "--force-usb2", "--csv", "--json", "--no-records"}, &args,
                  &error)) {
     return ctx.usage(error);
   }
@@ -108,7 +110,16 @@ int runRun(CliContext& ctx) {
     return ctx.usage(error);
   }
 
+  RecordsTarget target;
+  if (!recordsTarget(ctx.options(), &target, ctx.err())) return kExitFailed;
+  const std::string serialSource = args.option("--serial-source", target.serialSource);
+  if (serialSource != "cfg" && serialSource != "records")
+    return ctx.usage("--serial-source " + serialSource + ": expected cfg or records");
+  if (serialSource == "records" && args.has("--no-records"))
+    return ctx.usage("--serial-source records needs the records database; drop --no-records");
+
   QFwUpdateData data;
+  data.serial_from_records = serialSource == "records";
   ToolSettingsData& s = data.settings;
   s.setSteps(steps);
   if (args.has("--parallel")) s.UpdateSettings |= kRunParallel;
@@ -129,6 +140,16 @@ int runRun(CliContext& ctx) {
   // A configuration file that cannot be read fails each device's run at
   // its configuration page step, with the file named.
   if (!s.CfgSel.isEmpty()) (void)loadConfPanelValues(s.CfgSel, s.FwFlashBinSel, &data.panel);
+
+  // The records database is opened before anything is written: one that
+  // was named and cannot be used stops the run here.
+  std::shared_ptr<records::RunRecorder> recorder;
+  if (!args.has("--no-records")) {
+    std::string warning;
+    recorder = records::openForRun(target, data.serial_from_records, &error, &warning);
+    if (!error.empty()) return ctx.fail(error);
+    if (!warning.empty()) ctx.err() << "batchline-cli: warning: " << warning << "\n";
+  }
 
   // The preload step's boot switch waits for a volume announcement.
   Announcements announcements((steps & kStepPreload) ? 7 : 3);
@@ -161,6 +182,7 @@ int runRun(CliContext& ctx) {
 
   QFwUpdate controller;
   controller.setRestartWaitSeconds(static_cast<int>(restartTimeout));
+  if (recorder) controller.setRecorder(recorder, runBase(target));
   QObject::connect(&announcements.hotplug(), &ENUM_DEVICE::send_Device_Arrival, &controller,
                    &QFwUpdate::RECEIVE_Device_Arrival);
   QObject::connect(&controller, &QFwUpdate::Table_item_changed, [&](QStandardItem* item, int role, QVariant value) {
@@ -218,7 +240,8 @@ const CommandRegistrar kRun{
     {"run",
      "--steps fw,pg,iso,format,mbr,preload [--cfg FILE] [--fw FILE] [--golden FILE] [--iso FILE] "
      "[--img FILE] [--preload DIR] [--parallel] [--increment-serial] [--efuse-uuid] [--force-usb2] "
-     "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S]",
+     "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S] "
+     "[--serial-source cfg|records] [--no-records]",
      "A production run over the bridges named by --device (default: every bridge found), the "
      "selected steps in their fixed order, one device after another or with --parallel all at once. "
      "--device takes any name of a bridge's disk or CD-ROM (see the global --device); naming one bridge twice "
@@ -241,7 +264,19 @@ const CommandRegistrar kRun{
      "SOCKET is the station's socket label of the bridge's USB port, else the port path; LINUX NAMES its "
      "/dev/sgN and /dev/sdX (\"-\" where unknown). "
      "SERIAL is the serial the device's page carries; WARNING names a CSV log that could not be written "
-     "(the result stays as it is). Exit "
+     "(the result stays as it is) or a device record that could not be written, naming the database. "
+     "Every run is recorded (see --records; docs/records.md): the run, and each device with its "
+     "identities, firmware before and after, serial, result, failing step and reason and each step's time; "
+     "recording never changes a result. A records database named by --records or the station's setting "
+     "that cannot be used stops the command before any device is touched; the default file that cannot "
+     "be used gives a warning. A line server that does not answer: the records go to "
+     "batchline-records.sqlite for `records sync`. --no-records: record nothing. --serial-source records "
+     "(with --increment-serial): each page's serial is drawn from a counter in the records database, one "
+     "transaction per device, so the stations of a line sharing it never hand out a number twice; the "
+     "counter is keyed by the serial's shape (text, counter kind and width) and starts after the .cfg's "
+     "number; the .cfg's SERIAL line is still rewritten to the number drawn. A device whose number cannot be "
+     "drawn (the database unreachable) ends FAIL at the configuration page naming the database; no number is "
+     "made up. Default: the station's serial-source setting, else cfg (the .cfg file's own counter). Exit "
      "status 0 only when every device passed. The first SIGINT (Ctrl-C) or SIGTERM cancels the run: "
      "each device finishes the step it is in, its other steps and the devices not yet started end as "
      "FAIL \"cancelled\", and the table still comes out; a second one ends the process at once. Defaults: --partition GPT, --fs exFAT, --label \"My USB\".",

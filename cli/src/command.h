@@ -32,6 +32,7 @@ struct GlobalOptions {
   bool trace = false;
   std::vector<std::string> usbIds;  // --usb-id, normalised; empty: the station's ids
   std::string stationRoot;  // --station-root; empty: "/"
+  std::string records;  // --records URL; empty: the station's setting or its own file
 };
 
 // What a command needs before it runs.

@@ -41,6 +41,11 @@ JsonObject& JsonObject::add(const std::string& key, const char* value) {
 JsonObject& JsonObject::add(const std::string& key, int64_t value) {
   return raw(key, std::to_string(value));
 }
+JsonObject& JsonObject::add(const std::string& key, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return raw(key, text);
+}
 JsonObject& JsonObject::add(const std::string& key, bool value) {
   return raw(key, value ? "true" : "false");
 }

@@ -14,6 +14,7 @@ class JsonObject {
   JsonObject& add(const std::string& key, const std::string& value);
   JsonObject& add(const std::string& key, const char* value);
   JsonObject& add(const std::string& key, int64_t value);
+  JsonObject& add(const std::string& key, double value);  // four decimals
   JsonObject& add(const std::string& key, bool value);
   JsonObject& add(const std::string& key, const JsonObject& value);
   JsonObject& add(const std::string& key, const JsonArray& value);

@@ -48,6 +48,11 @@ constexpr const char* kGlobalHelp =
     "  --station-root DIR  read the station's settings, its udev rule and the machine's\n"
     "                    files (/etc, /sys, /dev, /proc, /run) below DIR instead of /;\n"
     "                    with --sim the station's ids apply only when this is given\n"
+    "  --records URL     the run records' database: postgresql://USER@HOST/DB (a line's\n"
+    "                    server; libpq's URL, the PG* variables apply) or sqlite:PATH.\n"
+    "                    Default: the station's records-database setting, else\n"
+    "                    sqlite:batchline-records.sqlite in the working folder. See run,\n"
+    "                    report, history and records\n"
     "  --trace           print one line per pass-through request to stderr, ending\n"
     "                    with device=PATH (the device it went to) and, in a run,\n"
     "                    worker=PATH (the device of the worker that sent it)\n"
@@ -93,6 +98,8 @@ bool takeGlobalOptions(std::vector<std::string>& words, GlobalOptions* options, 
         return false;
       }
       options->usbIds.push_back(id);
+    } else if (word == "--records") {
+      if (!value(&options->records)) return false;
     } else if (word == "--station-root") {
       if (!value(&options->stationRoot)) return false;
     } else if (word == "--device") {

@@ -96,7 +96,7 @@ TEST(CliStation, EveryCommandTakesTheBridgesUsbIdsFromTheStationsSettings) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.errLines(), QStringList{"batchline-cli: " + root.path("/etc/batchline/station.conf") +
                                         " line 2: unknown key 'usb-id' (known: name, usb-ids, group, "
-                                        "records-database, sockets)"});
+                                        "records-database, sockets, serial-source)"});
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(StationSettings, ReadsEveryKeyAndNormalisesTheIds) {
   TempDir dir;
   std::ofstream(dir.file("s.conf")) << "# comment\n\n  name = Line 3, station A \n"
                                        "usb-ids = 1A2B:5530   1a2b:5531\ngroup = line3_ops\n"
-                                       "records-database = /var/lib/batchline/records.db\n";
+                                       "records-database = /var/lib/batchline/records.db\nserial-source = records\n";
   StationSettings settings;
   std::string error;
   ASSERT_TRUE(readStationSettings(dir.file("s.conf"), &settings, &error)) << error;
@@ -33,6 +33,7 @@ TEST(StationSettings, ReadsEveryKeyAndNormalisesTheIds) {
   EXPECT_EQ(settings.group, "line3_ops");
   EXPECT_EQ(settings.recordsDatabase, "/var/lib/batchline/records.db");
   EXPECT_TRUE(settings.sockets.empty());
+  EXPECT_EQ(settings.serialSource, "records");
 }
 
 TEST(StationSettings, ReadsTheSocketLabelsInTheirOrder) {
@@ -55,7 +56,7 @@ TEST(StationSettings, RefusesABadLineNamingTheFileAndTheLine) {
   } cases[] = {
       {"name = a\nusb-ids = 1a2b:5530 1a2b-5531\n",
        "2: USB id 1a2b-5531 is not four and four hexadecimal digits (such as 1a2b:5530)"},
-      {"usb-id = 1a2b:5530\n", "1: unknown key 'usb-id' (known: name, usb-ids, group, records-database, sockets)"},
+      {"usb-id = 1a2b:5530\n", "1: unknown key 'usb-id' (known: name, usb-ids, group, records-database, sockets, serial-source)"},
       {"sockets = 1-3.1=1 1-3.2\n", "1: socket 1-3.2: '' is no socket label (1 to 16 letters, digits, '-', '_' "
                                     "and '.', not a port path)"},
       {"sockets = 1-3.1=A/1\n", "1: socket 1-3.1=A/1: 'A/1' is no socket label (1 to 16 letters, digits, '-', "
@@ -68,6 +69,7 @@ TEST(StationSettings, RefusesABadLineNamingTheFileAndTheLine) {
       {"sockets = 1-3.1=A 2-1=A\n", "1: socket 2-1=A: label A is also port 1-3.1's"},
       {"group = \"ops\" MODE=\"0666\"\n", "1: group '\"ops\" MODE=\"0666\"' is not a valid group name"},
       {"group = 9ops\n", "1: group '9ops' is not a valid group name"},
+      {"serial-source = file\n", "1: serial-source 'file': expected cfg or records"},
       {"# fine\nname\n", "2: expected key = value"},
   };
   for (const Case& c : cases) {

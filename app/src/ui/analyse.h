@@ -32,6 +32,10 @@ class analyse : public QWidget {
   // What the Reset button does: asks the operator first.
   void askReset();
 
+ signals:
+  // The operator asked for the yield-per-hour chart of the run records.
+  void chartRequested();
+
  private:
   void buildForm();
   void load();

@@ -52,6 +52,11 @@ void analyse::buildForm() {
   cells_[2]->setBackground(QBrush(QColor(255, 52, 52), Qt::Dense4Pattern));
   cells_[3]->setBackground(QColor(240, 240, 240));
   grid->addWidget(table_, 0, 2);
+  auto* chart = new QPushButton("Yield/h", this);
+  chart->setObjectName("statistic_chart_pushButton");
+  chart->setToolTip("Devices and first-pass yield per hour of the last day, from the run records");
+  connect(chart, &QPushButton::clicked, this, &analyse::chartRequested);
+  grid->addWidget(chart, 0, 3);
   grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 4);
   // Not connected by name: the button asks before the counts are lost.
   connect(reset_, &QPushButton::clicked, this, &analyse::askReset);

@@ -18,7 +18,7 @@ const char* const kLockFile = "Kavora_Batchline_Vivi.ini";
 }
 
 MainWindow::MainWindow(int, char**, QWidget* parent, const LockPhrases& phrases, const StationStart& station)
-    : QMainWindow(parent), ui(new Ui::MainWindow), dumpWindow(&uiHelper) {
+    : QMainWindow(parent), ui(new Ui::MainWindow), dumpWindow(&uiHelper), station_(station) {
   ui->setupUi(this);
   applyStationStart(this, station);
   uiHelper.loadStyleSheet(this, {{0, ":/stylesheet/qss/stylesheet_win.qss"}, {1, ":/stylesheet/qss/stylesheet_mac.qss"}});
@@ -83,6 +83,7 @@ void MainWindow::setupDeviceSide() {
   connect(fwUpdate, &QFwUpdate::send_qfwupdate_finished, this, &MainWindow::qfwupdate_finished);
   connect(fwUpdate, &QFwUpdate::Table_item_changed, this, &MainWindow::apply_table_item);
   connect(fwUpdate, &QFwUpdate::Device_result, this, &MainWindow::show_device_result);
+  connect(&statisticsPanel, &analyse::chartRequested, this, &MainWindow::showYieldChart);
   connect(this, &MainWindow::cfg_changed, confSettings, &QConfSettings::qconfFile_cfg_changed);
   connect(this, &MainWindow::cfg_saved, confSettings, &QConfSettings::qconfFile_cfg_saved);
   connect(this, &MainWindow::clear_serialNum, confSettings, &QConfSettings::on_clear_serialNum);

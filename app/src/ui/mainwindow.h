@@ -123,6 +123,11 @@ class MainWindow : public QMainWindow {
   // Shows why the run cannot start, focuses `box` (if any); false.
   bool refuseStart(const QString& message, QComboBox* box);
   void logRunInputs();
+  // Opens the run's records database; false (the operator told) when it is
+  // named and cannot be used.
+  bool prepareRecords();
+  // Shows the yield-per-hour chart of the station's records.
+  void showYieldChart();
   // Bar-code mode with the page step: a scanned serial, and one device
   // unless the serial advances; else a warning box and false.
   bool barcodeSerialReady();
@@ -163,6 +168,8 @@ class MainWindow : public QMainWindow {
   QDirFilter* dirFilter = nullptr;
   Dlist::DLIST_SEL selectedDevices;
   bool runInProgress_ = false;
+  StationStart station_;  // where this station's records go, its name
+  class YieldChart* yieldChart_ = nullptr;  // opened from the statistics panel
   bool closeWhenRunEnds_ = false;
   RowDetails* rowDetails = nullptr;
   QLabel* lockLabel = nullptr;

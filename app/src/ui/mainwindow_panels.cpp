@@ -10,6 +10,8 @@
 #include "lock_apply.h"
 #include "lock_indicator.h"
 #include "mainwindow.h"
+#include "records/run_recorder.h"
+#include "yield_chart.h"
 #include "qtbridge/qquiry_device.h"
 #include "qtbridge/socket_names.h"
 #include "qdirfilter.h"
@@ -35,6 +37,13 @@ void MainWindow::on_preload_file_toolButton_clicked() { searchFiles(FT_PRELOAD);
 
 void MainWindow::Update_FW_status_for_statistic(bool pass) {
   if (ui->actionMP_Analyse->isChecked()) statisticsPanel.update_MPtable_result(pass);
+}
+
+void MainWindow::showYieldChart() {
+  if (!yieldChart_) yieldChart_ = new YieldChart(this);
+  yieldChart_->load(records::recordsTarget({}, station_.recordsDatabase).url);
+  yieldChart_->show();
+  yieldChart_->raise();
 }
 
 void MainWindow::on_actionMP_Analyse_triggered() {

@@ -7,8 +7,11 @@
 #include "bridge/log.h"
 #include "mainwindow.h"
 #include "qconfsettings.h"
+#include "qfwupdate.h"
 #include "qtbridge/enum_device.h"
 #include "run_inputs.h"
+#include "records/run_recorder.h"
+#include "station/account.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -26,10 +29,33 @@ void MainWindow::on_actionUpdate_triggered() {
   if (!update_parameter_check()) return;
   fwdata.settings = toolSettings.data;
   fwdata.panel = confSettings->values();
+  fwdata.serial_from_records = station_.serialFromRecords;
+  if (!prepareRecords()) return;
   runInProgress_ = true;
   Button_setLock(true);
   markRowsForRun(selectedDevices);
   emit start_update(selectedDevices, fwdata);
+}
+
+// The run's records go where the station's setting says, else to the
+// station's own file in the working folder; a database the setting names
+// that cannot be used keeps the run from starting.
+bool MainWindow::prepareRecords() {
+  std::string error, warning;
+  const records::RecordsTarget target = records::recordsTarget({}, station_.recordsDatabase);
+  std::shared_ptr<records::RunRecorder> recorder =
+      records::openForRun(target, station_.serialFromRecords, &error, &warning);
+  if (!error.empty()) {
+    BL_LOG(LOG_CRITICAL, "%s", error.c_str());
+    uiHelper.failureBox(QString::fromStdString(error));
+    return false;
+  }
+  if (!warning.empty()) BL_LOG(LOG_WARNING, "%s", warning.c_str());
+  records::RunRecord base;
+  base.station = records::stationName(station_.name.toStdString());
+  base.operatorAccount = station::currentAccount().name;
+  fwUpdate->setRecorder(recorder, base);
+  return true;
 }
 
 bool MainWindow::update_parameter_check() {

@@ -27,6 +27,8 @@ StationStart prepareStation(const station::StationPaths& paths) {
   platform::setBridgeUsbIds(inputs.settings.usbIds);
   Dlist::setSocketLabels(station::labelsByPort(inputs.settings.sockets));
   start.name = QString::fromStdString(inputs.settings.name);
+  start.recordsDatabase = inputs.settings.recordsDatabase;
+  start.serialFromRecords = inputs.settings.serialSource == "records";
   inputs.lockPhrasesFile = station::lockPhrasesPath();
   inputs.workingFolder = QDir::currentPath().toStdString();
   const std::vector<station::Finding> findings = station::checkStation(inputs);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 
 #include "station/station_paths.h"
 
@@ -13,6 +14,8 @@ class QMainWindow;
 struct StationStart {
   QString name;          // empty: no station settings (the simulated bench)
   QStringList problems;  // the check's lines when something is wrong; empty when all is OK
+  std::string recordsDatabase;  // the station's records-database setting; empty: its own file
+  bool serialFromRecords = false;  // serial-source = records
 };
 
 // For `batchline` on the machine's bridges: reads the station's settings

@@ -69,11 +69,7 @@ void QFwUpdateThread::Prepare_csv_row() {
     if (i == 3 || i == 4) column.value = "0";
     columns.push_back(column);
   }
-  Dlist::DEVICE_INF& dev = current->open_fd();
-  FwVersionRecord version;
-  const bool read = !dev.is_invalid() && SptiUsb_p().get_fw_ver(dev, &version) == 0;
-  if (!dev.is_invalid()) current->close_fd();
-  if (!(steps & kStepFw)) columns[3].value = read ? versionText(version) : QString();
+  if (!(steps & kStepFw)) columns[3].value = QString::fromStdString(fw_before);
   fwdata.csv_columns = columns;
 }
 

@@ -11,6 +11,7 @@
 #include "bridge/fw_signature.h"
 #include "bridge/image_regions.h"
 #include "bridge/log.h"
+#include "records/run_recorder.h"
 #include "bridge/pg.h"
 #include "bridge/pg_page_decoder.h"
 #include "bridge/spti_periph.h"
@@ -216,6 +217,28 @@ int32_t QFwUpdateThread::Update_binary(const QString& image) {
   return 0;
 }
 
+int32_t QFwUpdateThread::advanceSerial(PG& pg, QString* failure) {
+  const QString& cfg = fwdata.settings.CfgSel;
+  if (!fwdata.serial_from_records) {
+    const int32_t status = pg.write_inc_serial_str(cfg.toStdString(), 1);
+    if (status != 0) *failure = QString("[ERROR]Write configure inc serial failed. %1 (%2)").arg(status).arg(cfg);
+    return status;
+  }
+  // The number comes from the line's counter; without it none is made up.
+  std::string why = "no records database is open";
+  int32_t status = -5;
+  if (recorder_) {
+    status = pg.write_drawn_serial_str(
+        cfg.toStdString(),
+        [this](const std::string& range, int64_t first, int64_t* value, std::string* error) {
+          return recorder_->drawSerial(range, first, value, error);
+        },
+        &why);
+  }
+  if (status != 0) *failure = QString("[ERROR]No serial number drawn: %1 (%2)").arg(QString::fromStdString(why), cfg);
+  return status;
+}
+
 int32_t QFwUpdateThread::Pg_update() {
   std::lock_guard<std::mutex> lock(pgLock());
   const ToolSettingsData& s = fwdata.settings;
@@ -237,8 +260,8 @@ int32_t QFwUpdateThread::Pg_update() {
   // With the increment the page is encoded from the file as this device's
   // advance read and wrote it under the file's lock: reading the file again
   // could give another station's number, and one serial to two devices.
-  } else if (increment && (status = pg.write_inc_serial_str(cfg, 1)) != 0) {
-    failure = QString("[ERROR]Write configure inc serial failed. %1 (%2)").arg(status).arg(s.CfgSel);
+  } else if (increment && (status = advanceSerial(pg, &failure)) != 0) {
+    // failure names the file, or the database the number was to come from
   } else if ((status = increment ? pg.encode_advanced_page(cfg, page.data(), 2048, version.major, version.minor, version.patch)
                                  : pg.PGParam_Encode_Buf(cfg, page.data(), 2048, version.major, version.minor,
                                                          version.patch)) != 0) {
@@ -253,9 +276,11 @@ int32_t QFwUpdateThread::Pg_update() {
       failure = "[ERROR]Write pg failed.";
     } else {
       page_serial = serial;
-      if ((s.PGSettings & kPgEfuseUuid) && (status = SptiPeriph().efuse_write_user_uuid(dev)) != 0) {
+      std::string uuid;
+      if ((s.PGSettings & kPgEfuseUuid) && (status = SptiPeriph().efuse_write_user_uuid(dev, &uuid)) != 0) {
         failure = QString("[ERROR]Write Efuse(UUID) Failed. %1").arg(status);
       }
+      efuse_uuid = uuid;
     }
   }
   if (!dev.is_invalid()) current->close_fd();

@@ -7,6 +7,8 @@
 #include "qformat_disk.h"
 #include "qfwupdatethread.h"
 #include "qtbridge/qquiry_device.h"
+#include "records/run_recorder.h"
+#include "run_records.h"
 
 QFwUpdate::QFwUpdate(QObject* parent) : QObject(parent) {
   BL_LOG(LOG_TRACE, "%s", "");
@@ -81,8 +83,17 @@ QString parallelRefusal(const Dlist::DLIST_SEL& devs, size_t i) {
 
 }  // namespace
 
+void QFwUpdate::setRecorder(std::shared_ptr<records::RunRecorder> recorder, const records::RunRecord& base) {
+  recorder_ = std::move(recorder);
+  run_base = base;
+}
+
 void QFwUpdate::Start_FwUpdate_Thread(Dlist::DLIST_SEL devs, QFwUpdateData fwdata) {
   const bool parallel = fwdata.settings.parallel();
+  if (recorder_) {
+    const std::string warning = recorder_->startRun(runRecordOf(fwdata, run_base));
+    if (!warning.empty()) BL_LOG(LOG_WARNING, "%s", warning.c_str());
+  }
   worker_count = parallel ? devs.size() : 1;
   finished_count = 0;
   emit send_qfwupdate_started();
@@ -102,6 +113,7 @@ void QFwUpdate::Start_FwUpdate_Thread(Dlist::DLIST_SEL devs, QFwUpdateData fwdat
     format_objects.push_back(new qFormat_Disk());
     worker->setFormatObject(format_objects.back());
     worker->setRestartWaitSeconds(restart_wait_seconds);
+    worker->setRecorder(recorder_);
     worker->setUpdateData(parallel ? Dlist::DLIST_SEL{devs[i]} : devs, fwdata);
     if (parallel) worker->setRefusal(parallelRefusal(devs, i));
     worker->start(QThread::InheritPriority);
@@ -123,7 +135,12 @@ void QFwUpdate::Start_FormatDV_Thread(Dlist::DLIST_SEL devs, QString Partition_t
 void QFwUpdate::Forward_Update_status(bool pass) { emit Update_status(pass); }
 
 void QFwUpdate::Collect_Update_Thread_finished() {
-  if (++finished_count == worker_count) emit send_qfwupdate_finished();
+  if (++finished_count != worker_count) return;
+  if (recorder_) {
+    const std::string warning = recorder_->finishRun(nowMs());
+    if (!warning.empty()) BL_LOG(LOG_WARNING, "%s", warning.c_str());
+  }
+  emit send_qfwupdate_finished();
 }
 
 void QFwUpdate::Forward_Flash_Info(QModelIndex CurrIdx, FLASH_INF FlashInf) { emit Qidx_Flash_Info(CurrIdx, FlashInf); }

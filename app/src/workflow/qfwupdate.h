@@ -8,11 +8,17 @@
 #include <QObject>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 #include "device_run_result.h"
 #include "qfwupdatedata.h"
 #include "qtbridge/disklist.h"
 #include "qtbridge/flashinf.h"
+#include "records/records.h"
+
+namespace records {
+class RunRecorder;
+}
 
 class QFwUpdateThread;
 class QStandardItem;
@@ -27,6 +33,9 @@ class QFwUpdate : public QObject {
 
   // How long workers wait for a restarted bridge (30 s by default).
   void setRestartWaitSeconds(int seconds) { restart_wait_seconds = seconds; }
+  // Records each production run from now on: the run (station and
+  // operator from `base`) and every device. Null: no records.
+  void setRecorder(std::shared_ptr<records::RunRecorder> recorder, const records::RunRecord& base);
 
  signals:
   void send_qfwupdate_started();
@@ -65,4 +74,6 @@ class QFwUpdate : public QObject {
   QVector<qFormat_Disk*> format_objects;
   QVector<QFwUpdateThread*> update_workers;
   int restart_wait_seconds = 30;
+  std::shared_ptr<records::RunRecorder> recorder_;
+  records::RunRecord run_base;
 };

@@ -90,6 +90,9 @@ struct QFwUpdateData {
   bool spare = true;
   bool golden_ready = false;
   uint32_t done_steps = 0;
+  // The page step's serial counter lives in the records database (shared
+  // by a line's stations); the .cfg still shows the last number.
+  bool serial_from_records = false;
   QList<CsvColumn> csv_columns;
   CsvColumn spare_column;
 };

@@ -12,6 +12,8 @@
 #include "qtbridge/qquiry_device.h"
 #include "qformat_disk.h"
 #include "table_roles.h"
+#include "records/run_recorder.h"
+#include "run_records.h"
 
 namespace {
 
@@ -124,6 +126,8 @@ void QFwUpdateThread::run() {
       progress_value = 0;
       progress_max = amounts[i];
       setStatus("UPDATING");
+      const int64_t startedMs = nowMs();
+      fw_before = (csv || recorder_) ? readFwVersion() : std::string();
       if (csv) Prepare_csv_row();
       const bool pass = Update_device_single();
       // Statistics count what devices did: a device refused before its
@@ -139,6 +143,14 @@ void QFwUpdateThread::run() {
       emit Flash_Info(index, info);
       DeviceRunResult result = resultOf(pass, info);
       if (csv) result.warning = Write_csv_row(result.serial);
+      // Beside the log: the device's record, which never changes its result.
+      if (recorder_) {
+        const QString warning = recordDevice(result, info, startedMs);
+        if (!warning.isEmpty()) {
+          BL_LOG(LOG_WARNING, "%s: %s", devicePath().toUtf8().constData(), warning.toUtf8().constData());
+          result.warning += (result.warning.isEmpty() ? "" : "; ") + warning;
+        }
+      }
       emit Device_result(result);
     }
   }
@@ -186,6 +198,7 @@ DeviceRunResult QFwUpdateThread::resultOf(bool pass, const FLASH_INF& info) cons
 }
 
 bool QFwUpdateThread::fail(const QString& step, const QString& message, const QString& file) {
+  endStep(false);
   failed_step = step;
   failed_file = file;
   failed_reason = step_error.isEmpty() ? message : message + " " + step_error;
@@ -223,6 +236,9 @@ bool QFwUpdateThread::Update_device_single() {
   failed_file.clear();
   step_error.clear();
   page_serial.clear();
+  efuse_uuid.clear();
+  step_records.clear();
+  open_step.clear();
   new_image_unbooted = false;
   device_matcher = sameDevice;
   steps_started = false;
@@ -234,6 +250,7 @@ bool QFwUpdateThread::Update_device_single() {
 
   if (steps & kStepFw) {
     if (cancelledBefore("firmware update")) return false;
+    beginStep("fw");
     if (fwdata.settings.golden() && !fwdata.golden_ready) {
       const int32_t r = Update_binary(fwdata.settings.FwGoldenBinSel);
       if (r != 0) {
@@ -251,17 +268,21 @@ bool QFwUpdateThread::Update_device_single() {
     if (r != 0) return fail("firmware update", QString("Update normal fw failed. (code: %1)").arg(code(r)), normal);
     new_image_unbooted = true;
     fwdata.done_steps |= kStepFw;
+    endStep(true);
   }
   if (steps & kStepPg) {
     if (cancelledBefore("configuration page")) return false;
+    beginStep("pg");
     const int32_t r = Pg_update();
     if (r != 0) {
       return fail("configuration page", QString("Pg failed. (code: %1)").arg(code(r)), fwdata.settings.CfgSel);
     }
     fwdata.done_steps |= kStepPg;
+    endStep(true);
   }
   if (steps & kStepIso) {
     if (cancelledBefore("CD-ROM image")) return false;
+    beginStep("iso");
     Dlist::DEVICE_INF& dev = current->open_fd();
     const bool cdrom = !dev.is_invalid() && SptiUsb_p().is_cdrom_mode(dev);
     current->close_fd();
@@ -273,9 +294,11 @@ bool QFwUpdateThread::Update_device_single() {
       return fail("CD-ROM image", QString("Burn iso failed. (code: %1)").arg(code(r)), fwdata.settings.IsoSel);
     }
     fwdata.done_steps |= kStepIso;
+    endStep(true);
   }
   if (steps & kStepFormat) {
     if (cancelledBefore("disk format")) return false;
+    beginStep("format");
     if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
       return fail("disk format", "Direct boot to flash disk failed.", normal);
     }
@@ -295,9 +318,11 @@ bool QFwUpdateThread::Update_device_single() {
     }
     advanceProgress(1);
     fwdata.done_steps |= kStepFormat;
+    endStep(true);
   }
   if (steps & kStepMbr) {
     if (cancelledBefore("disk image (MBR)")) return false;
+    beginStep("mbr");
     if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {
       return fail("disk image (MBR)", "Direct boot to flash disk failed.", normal);
     }
@@ -306,9 +331,11 @@ bool QFwUpdateThread::Update_device_single() {
       return fail("disk image (MBR)", QString("Write mbr failed. (code: %1)").arg(code(r)), fwdata.settings.ImgSel);
     }
     fwdata.done_steps |= kStepMbr;
+    endStep(true);
   }
   if (steps & kStepPreload) {
     if (cancelledBefore("preload files")) return false;
+    beginStep("preload");
     device_matcher = [](const Dlist::DEVICE_INF& arrival, const Dlist::DEVICE_INF& dev) {
       return arrival.isSameDevice(dev) && arrival.hasUserData(Dlist::KEY_NOTIFY_CLASS) &&
              arrival.userDataNumber(Dlist::KEY_NOTIFY_CLASS) == 4;
@@ -322,6 +349,7 @@ bool QFwUpdateThread::Update_device_single() {
                   fwdata.settings.PreloadSel);
     }
     fwdata.done_steps |= kStepPreload;
+    endStep(true);
   }
   if (cancelledBefore("final boot switch")) return false;
   if (Change_Boot(BOOT_FLASH, normal, false, 1) != 0) {

@@ -12,13 +12,22 @@
 #include <QVariant>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "device_run_result.h"
 #include "qfwupdatedata.h"
 #include "qtbridge/disklist.h"
 #include "qtbridge/flashinf.h"
+#include "records/records.h"
 
+namespace records {
+class RunRecorder;
+}
+
+class PG;
 class QEventLoop;
 class QStandardItem;
 class QTimer;
@@ -37,6 +46,8 @@ class QFwUpdateThread : public QThread {
   // Why the devices of this worker must not be run at all (empty: they
   // may); each of them then ends FAIL with this reason before any step.
   void setRefusal(const QString& reason) { refusal = reason; }
+  // Where each device's record goes (none: not recorded).
+  void setRecorder(std::shared_ptr<records::RunRecorder> recorder) { recorder_ = std::move(recorder); }
 
   // The run data as the worker holds it now (its results included).
   const QFwUpdateData& updateData() const { return fwdata; }
@@ -49,6 +60,10 @@ class QFwUpdateThread : public QThread {
   int32_t cmd_write_unlock();
   int32_t Update_binary(const QString& image);
   int32_t Pg_update();
+  // Advances the .cfg's serial for the page: by its own counter, or (run
+  // data's serial_from_records) by the records database's. 0, or the
+  // status with *failure naming the file or the database.
+  int32_t advanceSerial(PG& pg, QString* failure);
   int32_t clean_mbr(bool* changed);
   int32_t Burn_iso();
   int32_t Write_mbr();
@@ -109,6 +124,14 @@ class QFwUpdateThread : public QThread {
   // A device the cancelled run never started: FAIL, reported, not counted.
   void reportNotStarted();
   DeviceRunResult resultOf(bool pass, const FLASH_INF& info) const;
+  // The step timings of the device's record: a step's time and the
+  // progress it made; fail() ends the open one as failed.
+  void beginStep(const char* step);
+  void endStep(bool ok);
+  // Records the current device; a warning naming the database, or empty.
+  QString recordDevice(const DeviceRunResult& result, const FLASH_INF& info, int64_t startedMs);
+  // The firmware version the bridge reports ("2.1.0"); empty when unread.
+  std::string readFwVersion();
 
   Dlist::DEVICE_INF* current = nullptr;
   Dlist::DLIST_SEL selection;
@@ -145,6 +168,13 @@ class QFwUpdateThread : public QThread {
   // the next switch to flash is made even if the bridge says it runs flash
   // already (a misread mode, or the old firmware still running).
   bool new_image_unbooted = false;
+  std::shared_ptr<records::RunRecorder> recorder_;
+  std::vector<records::StepRecord> step_records;
+  std::string open_step;
+  int64_t step_started_ms = 0;
+  int64_t step_started_progress = 0;
+  std::string fw_before;
+  std::string efuse_uuid;  // what this run wrote into the eFuse
   // Lets the controller's thread hand arrivals to the worker's thread.
   std::mutex arrival_mutex;
   QObject* arrival_context = nullptr;

@@ -22,6 +22,10 @@ int PG::write_inc_serial_str(const std::string& cfgPath, int32_t increment) {
   return d->write_inc_serial_str(cfgPath, increment, kPgTagSerial);
 }
 
+int PG::write_drawn_serial_str(const std::string& cfgPath, const SerialDraw& draw, std::string* error) {
+  return d->write_drawn_serial_str(cfgPath, draw, kPgTagSerial, error);
+}
+
 int PG::encode_advanced_page(const std::string& cfgPath, uint8_t* buffer, uint32_t size, uint32_t major,
                              uint32_t minor, uint32_t patch) {
   return d->PGParam_Encode_Nodes(cfgPath, buffer, size, major, minor, patch);

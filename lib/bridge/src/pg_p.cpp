@@ -177,26 +177,48 @@ int PG_p::set_param_text(int32_t tag, const std::string& text) {
 
 int PG_p::write_cfg(const std::string& path) { return Write_CfgFile(path) == 0 ? 0 : -1; }
 
-int PG_p::write_inc_serial_str(const std::string& cfgPath, int32_t increment, int32_t tag) {
-  const PGKeyDef* def = findPgKey(key_table, tag);
-  const SerialAdvance advance = advanceSerialInFile(*this, cfgPath, def ? def->key : std::string(), increment);
+namespace {
+
+// Logs why an advance of `cfgPath` failed, under the name of the
+// `function` that made it, and gives its status.
+int32_t advanceStatus(const SerialAdvance& advance, const std::string& cfgPath, int32_t tag, const char* function) {
+#define BL_LOG_AS(level, ...) \
+  if ((level) >= kLogThreshold) log_printf((level), __FILE__, function, __LINE__, __VA_ARGS__)
   switch (advance.failure) {
     case SerialAdvanceFailure::ReadFailed:
-      BL_LOG(LOG_CRITICAL, "[Error]Read_CfgFile %s Failed. %s", cfgPath.c_str(), advance.error.c_str());
+      BL_LOG_AS(LOG_CRITICAL, "[Error]Read_CfgFile %s Failed. %s", cfgPath.c_str(), advance.error.c_str());
       break;
     case SerialAdvanceFailure::NoStringValue:
-      BL_LOG(LOG_CRITICAL, "[Error]Extract_KeyValue %d Failed.", tag);
+      BL_LOG_AS(LOG_CRITICAL, "[Error]Extract_KeyValue %d Failed.", tag);
       break;
     case SerialAdvanceFailure::StoreFailed:
-      BL_LOG(LOG_CRITICAL, "[Error]Set_ParserNode %d Failed.", tag);
+      BL_LOG_AS(LOG_CRITICAL, "[Error]Set_ParserNode %d Failed.", tag);
       break;
     case SerialAdvanceFailure::ConversionFailed:
-      // The status alone would lose why the serial could not be read.
-      BL_LOG(LOG_CRITICAL, "%s", advance.error.c_str());
+    case SerialAdvanceFailure::DrawFailed:
+      // The status alone would lose why the serial could not be had.
+      BL_LOG_AS(LOG_CRITICAL, "%s", advance.error.c_str());
       break;
     case SerialAdvanceFailure::None:
     case SerialAdvanceFailure::WriteFailed:
       break;
   }
+#undef BL_LOG_AS
   return serialAdvanceStatus(advance.failure);
+}
+
+}  // namespace
+
+int PG_p::write_inc_serial_str(const std::string& cfgPath, int32_t increment, int32_t tag) {
+  const PGKeyDef* def = findPgKey(key_table, tag);
+  return advanceStatus(advanceSerialInFile(*this, cfgPath, def ? def->key : std::string(), increment), cfgPath, tag,
+                       "PG_p::write_inc_serial_str");
+}
+
+int PG_p::write_drawn_serial_str(const std::string& cfgPath, const SerialDraw& draw, int32_t tag,
+                                 std::string* error) {
+  const PGKeyDef* def = findPgKey(key_table, tag);
+  const SerialAdvance advance = drawSerialInFile(*this, cfgPath, def ? def->key : std::string(), draw);
+  if (error) *error = advance.error;
+  return advanceStatus(advance, cfgPath, tag, "PG_p::write_drawn_serial_str");
 }

@@ -77,8 +77,11 @@ bool readStationSettings(const std::string& path, StationSettings* out, std::str
     } else if (key == "sockets") {
       std::string why;
       if (!parseSocketLabels(value, &out->sockets, &why)) return fail(why);
+    } else if (key == "serial-source") {
+      if (value != "cfg" && value != "records") return fail("serial-source '" + value + "': expected cfg or records");
+      out->serialSource = value;
     } else {
-      return fail("unknown key '" + key + "' (known: name, usb-ids, group, records-database, sockets)");
+      return fail("unknown key '" + key + "' (known: name, usb-ids, group, records-database, sockets, serial-source)");
     }
   }
   return true;

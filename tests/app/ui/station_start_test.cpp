@@ -66,7 +66,7 @@ TEST_F(StationWindowTest, ADamagedSettingsFileLetsNoDeviceBeTakenForABridge) {
   const StationStart found = prepareStation(station::StationPaths(path("root").toStdString()));
   EXPECT_EQ(found.problems, QStringList{"PROBLEM  " + path("root/etc/batchline/station.conf") +
                                         " line 2: unknown key 'usb-id' (known: name, usb-ids, group, "
-                                        "records-database, sockets); fix: correct that line"});
+                                        "records-database, sockets, serial-source); fix: correct that line"});
   EXPECT_EQ(log.count("line 2: unknown key 'usb-id'"), 1u) << log.joined();
   start();
   EXPECT_EQ(ui().treeView->model()->rowCount(), 0);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "bridge/serial_increment.h"
+
 class PG_p;
 
 class PG {
@@ -28,6 +30,8 @@ class PG {
 
   // Advances the SERIAL counter in the .cfg (PG_p::write_inc_serial_str).
   [[nodiscard]] int write_inc_serial_str(const std::string& cfgPath, int32_t increment);
+  // Advances it with the counter drawn from `draw` (PG_p::write_drawn_serial_str).
+  [[nodiscard]] int write_drawn_serial_str(const std::string& cfgPath, const SerialDraw& draw, std::string* error);
 
   // Encodes the page from the .cfg as the last write_inc_serial_str read
   // and wrote it under the file's lock, reading the file no more: the page

@@ -13,6 +13,7 @@
 #include "bridge/general_parser.h"
 #include "bridge/pg_key_def.h"
 #include "bridge/pg_param.h"
+#include "bridge/serial_increment.h"
 
 class PG_p : public GeneralParser {
  public:
@@ -77,6 +78,10 @@ class PG_p : public GeneralParser {
   // split (an empty segment or a counter beyond 64 bits; file untouched).
   // On 0 the book holds the file's nodes as this advance wrote them.
   [[nodiscard]] int write_inc_serial_str(const std::string& cfgPath, int32_t increment, int32_t tag);
+  // The same with the counter drawn from a shared source (drawSerialInFile);
+  // -5 when it gives none, with its reason in *error.
+  [[nodiscard]] int write_drawn_serial_str(const std::string& cfgPath, const SerialDraw& draw, int32_t tag,
+                                           std::string* error);
 
   // Sizes SERIAL and PRODUCT of this book's key table for a firmware version.
   void apply_fw_version(uint32_t major, uint32_t minor, uint32_t patch);

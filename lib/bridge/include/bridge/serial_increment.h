@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "bridge/general_parser.h"
@@ -22,6 +23,7 @@ enum class SerialAdvanceFailure {
   ConversionFailed,  // an empty segment or a counter beyond 64 bits
   StoreFailed,       // the new text could not be set
   WriteFailed,       // the .cfg could not be written back
+  DrawFailed,        // the shared counter gave no number (error says why)
 };
 
 struct SerialAdvance {
@@ -35,6 +37,21 @@ struct SerialAdvance {
 [[nodiscard]] SerialAdvance advanceSerialInFile(GeneralParser& parser, const std::string& path,
                                                 const std::string& key, int32_t increment);
 
+// A counter shared beyond this file (a line's database): the next value of
+// the range `rangeKey`, `first` when the range has none yet. False with
+// *error naming where the counter lives.
+using SerialDraw = std::function<bool(const std::string& rangeKey, int64_t first, int64_t* value,
+                                      std::string* error)>;
+
+// As advanceSerialInFile with an increment of 1, but the counter's new
+// value comes from `draw`, keyed by the serial's shape: its text segments
+// and its counter's kind and width ("KX5530BCG+<dec:6>"). The first draw
+// of a range continues from the file's number. The file still gets the
+// new value, so it shows the last number handed out.
+[[nodiscard]] SerialAdvance drawSerialInFile(GeneralParser& parser, const std::string& path,
+                                             const std::string& key, const SerialDraw& draw);
+
 // The status of the serial increment for a failure: 0, -1 (read or write),
-// -3 (no string value), -2 (not stored), -4 (conversion failed).
+// -3 (no string value), -2 (not stored), -4 (conversion failed), -5 (no
+// number drawn).
 int32_t serialAdvanceStatus(SerialAdvanceFailure failure);

@@ -7,6 +7,7 @@
 //   group = batchline
 //   records-database =
 //   sockets = 1-3.1=1 1-3.2=2
+//   serial-source = cfg
 //
 // A missing file means defaults (no name, no ids, group "batchline").
 #pragma once
@@ -24,8 +25,9 @@ struct StationSettings {
   std::string name;                 // shown in the window's title; may be empty
   std::vector<std::string> usbIds;  // normalised "1a2b:5530"; empty: none set
   std::string group = kDefaultGroup;  // the operators' group that the udev rule names
-  std::string recordsDatabase;      // where run records go; empty: none
+  std::string recordsDatabase;      // where run records go; empty: the station's own file
   SocketLabels sockets;             // the fixture's socket labels by USB port path (socket_labels.h)
+  std::string serialSource = "cfg";  // the page's serial counter: the .cfg's, or "records"
 };
 
 // Reads `path`. A missing file gives the defaults and true. A line that is
