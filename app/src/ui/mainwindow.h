@@ -153,6 +153,7 @@ class MainWindow : public QMainWindow {
   QDirFilter* dirFilter = nullptr;
   Dlist::DLIST_SEL selectedDevices;
   bool runInProgress_ = false;
+  bool fitPending_ = false;  // a fitTable is due shortly
   bool closeWhenRunEnds_ = false;
   RowDetails* rowDetails = nullptr;
   QLabel* lockLabel = nullptr;
