@@ -17,7 +17,7 @@ namespace {
 int runFlashImage(CliContext& ctx) {
   ParsedArgs args;
   std::string error;
-  if (!parseArgs(ctx.args(), {"--timeout"}, {"--boot"}, &args, &error)) return ctx.usage(error);
+  if (!parseArgs(ctx.args(), {"--timeout"}, {"--boot", "--rewrite-all"}, &args, &error)) return ctx.usage(error);
   if (args.positional.size() != 1) return ctx.usage("flash-image takes one FILE");
   uint64_t timeout = 30;
   if (args.has("--timeout") && !args.has("--boot")) return ctx.usage("--timeout goes with --boot");
@@ -33,6 +33,7 @@ int runFlashImage(CliContext& ctx) {
   if (usb.fw_write_unlock(device) != 0) return ctx.fail("Fw unlock failed.");
 
   SptiUpdate update;
+  update.set_rewrite_all(args.has("--rewrite-all"));
   int32_t status = 0;
   {
     ProgressLine progress(ctx.out(), "writing " + image);
@@ -52,10 +53,12 @@ int runFlashImage(CliContext& ctx) {
   return restartIntoMode(ctx, request);
 }
 
-const CommandRegistrar kFlashImage{{"flash-image", "FILE [--boot [--timeout SECONDS]]",
+const CommandRegistrar kFlashImage{{"flash-image", "FILE [--boot [--timeout SECONDS]] [--rewrite-all]",
                                     "Writes a firmware image into the flash (checked first: "
                                     "signature, CRC, regions, chip, flash size when the flash part is known), from its end to its start, "
-                                    "keeping the configuration page. With --boot the bridge then boots the "
+                                    "keeping the configuration page. Each piece's flash range is read first and a piece the flash "
+                                    "already holds is not written (progress still counts it); --rewrite-all "
+                                    "writes and verifies every piece. With --boot the bridge then boots the "
                                     "image's mode, restarts and is waited for through its arrival "
                                     "announcement (default 30 s), as `boot` does.",
                                     CommandNeeds::Device, runFlashImage}};

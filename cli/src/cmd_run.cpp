@@ -94,7 +94,8 @@ int runRun(CliContext& ctx) {
   if (!parseArgs(ctx.args(),
                  {"--steps", "--cfg", "--fw", "--golden", "--iso", "--img", "--preload", "--partition", "--fs",
                   "--label", "--restart-timeout", "--serial-source"},
-                 {"--parallel", "--increment-serial", "--efuse-uuid", "--force-usb2", "--csv", "--json", "--no-records"}, &args,
+                 {"--parallel", "--increment-serial", "--efuse-uuid", "--force-usb2", "--csv", "--json", "--no-records",
+                  "--rewrite-all"}, &args,
                  &error)) {
     return ctx.usage(error);
   }
@@ -124,6 +125,7 @@ int runRun(CliContext& ctx) {
   s.setSteps(steps);
   if (args.has("--parallel")) s.UpdateSettings |= kRunParallel;
   if (args.has("--golden")) s.UpdateSettings |= kRunGolden;
+  if (args.has("--rewrite-all")) s.UpdateSettings |= kRunRewriteAll;
   if (args.has("--increment-serial")) s.PGSettings |= kPgIncrementSerial;
   if (args.has("--efuse-uuid")) s.PGSettings |= kPgEfuseUuid;
   if (args.has("--force-usb2")) s.PGSettings |= kPgForceUsb2;
@@ -241,7 +243,7 @@ const CommandRegistrar kRun{
      "--steps fw,pg,iso,format,mbr,preload [--cfg FILE] [--fw FILE] [--golden FILE] [--iso FILE] "
      "[--img FILE] [--preload DIR] [--parallel] [--increment-serial] [--efuse-uuid] [--force-usb2] "
      "[--partition GPT|MBR] [--fs exFAT|NTFS|FAT32] [--label TEXT] [--csv] [--json] [--restart-timeout S] "
-     "[--serial-source cfg|records] [--no-records]",
+     "[--serial-source cfg|records] [--no-records] [--rewrite-all]",
      "A production run over the bridges named by --device (default: every bridge found), the "
      "selected steps in their fixed order, one device after another or with --parallel all at once. "
      "--device takes any name of a bridge's disk or CD-ROM (see the global --device); naming one bridge twice "
@@ -251,6 +253,8 @@ const CommandRegistrar kRun{
      "--golden FILE selects golden binary mode with that golden image. The preload step needs --preload "
      "DIR; it copies the folder's files and subfolders (links, FIFOs and sockets are left out and logged), "
      "then flushes the volume and unmounts it when this program mounted it (by the format step). "
+     "The firmware and CD-ROM steps read each piece's flash range first and leave out the pieces the flash "
+     "already holds (a re-run of a programmed unit only reads); --rewrite-all writes and verifies every piece. "
      "--csv writes one log per device "
      "in csv_log/ of the working directory: <serial>.csv named after the serial the run wrote onto its "
      "page (as the page carries it, without the + and 0x markers of the file), else a new "

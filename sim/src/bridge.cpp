@@ -52,7 +52,7 @@ Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction directio
     reply = dispatch(d->state, command);
     d->faults.after(command, reply);
   }
-  const bool superSpeed = (readRegister(protocol::kUsb3LinkStateReg) & 7) == protocol::boot::kLinkStateSuperSpeed;
+  const bool superSpeed = superSpeedLink();
   d->lastTime = commandTime(d->state.config.timing, length, superSpeed, d->state.flashWork);
   TraceEntry entry;
   if (cdb) entry.cdb.assign(cdb, cdb + cdbLength);
@@ -67,6 +67,15 @@ Reply Bridge::execute(const uint8_t* cdb, uint32_t cdbLength, Direction directio
 
 const BridgeConfig& Bridge::config() const { return d->state.config; }
 std::chrono::microseconds Bridge::lastCommandTime() const { return d->lastTime; }
+
+bool Bridge::superSpeedLink() const {
+  return (readRegister(protocol::kUsb3LinkStateReg) & 7) == protocol::boot::kLinkStateSuperSpeed;
+}
+
+uint64_t Bridge::linkBytesPerSecond() const {
+  const TimingModel& t = d->state.config.timing;
+  return superSpeedLink() ? t.usb3BytesPerSecond : t.usb2BytesPerSecond;
+}
 
 const std::vector<TraceEntry>& Bridge::trace() const { return d->trace; }
 void Bridge::clearTrace() { d->trace.clear(); }

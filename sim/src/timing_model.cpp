@@ -38,12 +38,16 @@ void FlashWork::addWrite(uint32_t offset, uint32_t length) {
   sectors += unitsTouched(offset, length, kSector);
 }
 
+std::chrono::microseconds busTime(uint64_t dataBytes, uint64_t bytesPerSecond) {
+  return std::chrono::microseconds(bytesPerSecond == 0 ? 0 : (dataBytes * 1000000 + bytesPerSecond - 1) / bytesPerSecond);
+}
+
 std::chrono::microseconds commandTime(const TimingModel& model, uint32_t dataBytes, bool superSpeed,
                                       const FlashWork& flash) {
   const uint64_t rate = superSpeed ? model.usb3BytesPerSecond : model.usb2BytesPerSecond;
-  const uint64_t busUs = rate == 0 ? 0 : (uint64_t(dataBytes) * 1000000 + rate - 1) / rate;
-  return std::chrono::microseconds(model.commandLatencyUs + busUs + flash.pages * model.pageProgramUs +
-                                   flash.sectors * model.sectorEraseUs);
+  return std::chrono::microseconds(model.commandLatencyUs + flash.pages * model.pageProgramUs +
+                                   flash.sectors * model.sectorEraseUs) +
+         busTime(dataBytes, rate);
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "bridge/fw_image_check.h"
+#include "flash_bench_test.h"
 #include "bridge/sptiupdate.h"
 #include "bridge/spti_usb_p.h"
 #include "bridge/sptiupdate_p.h"
@@ -21,16 +22,8 @@ namespace {
 using namespace protocol;
 namespace fw = protocol::fwimage;
 
-class FlashUpdateTest : public SimBridgeTest {
+class FlashUpdateTest : public FlashBenchTest {
  protected:
-  void SetUp() override {
-    sim::BridgeConfig c;
-    c.modelId = 7;
-    c.flashSize = 4u << 20;
-    c.bootMode = "flash";
-    useBench({c});
-    ASSERT_EQ(SptiUpdate_p().fw_write_unlock(device()), 0);  // flash writes follow the unlock
-  }
   std::vector<uint8_t> fileBytes(const std::string& path) {
     std::vector<uint8_t> bytes(get_bin_size(path));
     std::FILE* f = std::fopen(path.c_str(), "rb");

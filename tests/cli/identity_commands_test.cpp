@@ -154,6 +154,30 @@ TEST_F(CliIdentity, FlashBootIdentifyRoundTrip) {
             QString("0x%1").arg(id["ic_uuid"].toVariant().toLongLong(), 8, 16, QChar('0')).toUpper().replace("0X", "0x").toStdString());
 }
 
+// A second flash-image of the same image only reads the flash (its pieces
+// are there already), still shows 100%, and leaves the bridge bootable;
+// --rewrite-all programs every piece again.
+TEST_F(CliIdentity, ReflashingTheSameImageWritesOnlyWithRewriteAll) {
+  const QString image = pack("same.bin", 200000, {"--chip-code", "3", "--version", "3.1.4"});
+  ASSERT_EQ(onBridge2({"flash-image", image}).exitCode, 0);
+  // Flash write-address commands (0x10) by the trace of the OS layer; the
+  // configuration page restore goes to the parameter window (0xAC00....).
+  const auto flashWrites = [](const CliRun& run) {
+    return run.errLines().filter("cmd=10 ").filter("param=0x2").size();
+  };
+  CliRun again = onBridge2({"--trace", "flash-image", image});
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  EXPECT_TRUE(again.out.contains("100% (202048 of 202048 bytes)")) << again.out.toStdString();
+  EXPECT_EQ(flashWrites(again), 0) << again.err.toStdString();
+  EXPECT_GT(again.errLines().filter("cmd=92 ").filter("param=0x2").size(), 3);  // every piece read
+
+  CliRun all = onBridge2({"--trace", "flash-image", image, "--rewrite-all"});
+  ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
+  EXPECT_GE(flashWrites(all), 4) << all.err.toStdString();  // 202048 bytes in 64 KiB pieces
+  ASSERT_EQ(onBridge2({"boot", "--to", "flash", "--image", image}).exitCode, 0);
+  EXPECT_EQ(json(onBridge2({"identify", "--json"}))["fw_version"].toString(), "3.1.4");
+}
+
 // Images that do not fit are refused before anything is written.
 TEST_F(CliIdentity, MismatchedImagesWriteNothing) {
   const QString otherChip = pack("chip21.bin", 3000, {"--chip-code", "21"});

@@ -3,10 +3,15 @@
 // the listed facts, auto search follows, order is kept.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "bridge/spti_usb_p.h"
 #include "bridge/sptiupdate_p.h"
 #include "discovery_fixture.h"
 #include "qtbridge/enum_device.h"
 #include "qtbridge/qdevnotify.h"
+#include "protocol/vendor_protocol.h"
 
 namespace {
 
@@ -166,6 +171,47 @@ TEST_F(Hotplug, ArrivalsAreAnnouncedInTheOrderTheyCame) {
   for (const Announced& a : announced)
     if (a.arrival) arrivals.push_back(a.dev.userDataNumber(Dlist::KEY_TRACK_ID));
   EXPECT_EQ(arrivals, (std::vector<uint32_t>{fastTrack, slowTrack}));
+}
+
+// A bridge whose flash is being programmed answers nothing until the
+// erase ends: the return of another bridge is recognised meanwhile, not
+// after it (one device's announcements keep their order).
+TEST_F(Hotplug, ABusyBridgeDelaysOnlyItsOwnAnnouncements) {
+  sim::BridgeConfig busy = restartingBridge("busy", 0);
+  busy.timing.sectorEraseUs = 3000000;
+  start({busy, restartingBridge("free", 0)});
+  hotplug->start_device_notify(4);
+  search();
+  const uint32_t busyTrack = hotplug->deviceList()[0].userDataNumber(Dlist::KEY_TRACK_ID);
+  const uint32_t freeTrack = hotplug->deviceList()[1].userDataNumber(Dlist::KEY_TRACK_ID);
+  bench().unplug(0);
+  bench().unplug(1);
+  ASSERT_TRUE(waitAnnounced(4));  // disk and volume of each
+  announced.clear();
+
+  bench().plugIn(0);
+  std::atomic<bool> writing{false};
+  std::thread programmer([&] {
+    Dlist::DEVICE_INF dev;
+    dev.setUserData(Dlist::KEY_DEVICE_PATH, bench().devicePath(0));
+    ASSERT_TRUE(dev.open_fd().openedHere());
+    SptiUsb_p usb;
+    ASSERT_EQ(usb.fw_write_unlock(dev), 0);
+    const std::vector<uint8_t> sector(4096, 0x5A);
+    writing = true;
+    EXPECT_EQ(usb.write_mem(dev, protocol::kFlashWindow, sector.data(), 4096, 4096), 0);  // one 3 s erase
+    (void)dev.close_fd();
+  });
+  while (!writing) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the write has reached the bridge
+  bench().plugIn(1);
+  const bool all = waitAnnounced(4);
+  programmer.join();
+  ASSERT_TRUE(all);
+  std::vector<std::pair<uint32_t, uint32_t>> arrivals;  // track id, class
+  for (const Announced& a : announced)
+    if (a.arrival) arrivals.emplace_back(a.dev.userDataNumber(Dlist::KEY_TRACK_ID), a.dev.userDataNumber(Dlist::KEY_NOTIFY_CLASS));
+  EXPECT_EQ(arrivals, (std::vector<std::pair<uint32_t, uint32_t>>{{freeTrack, 1}, {freeTrack, 4}, {busyTrack, 1}, {busyTrack, 4}}));
 }
 
 TEST_F(Hotplug, AutoSearchFollowsEveryAnnouncement) {

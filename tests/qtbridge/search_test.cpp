@@ -32,11 +32,11 @@ platform::SimHostOptions topologyBench() {
   options.bridges = {bridge("d", "Delta"), bridge("c", "Gamma"), bridge("b", "Beta"), bridge("a", "Alpha")};
   options.bridges[0].presentsCdRom = true;
   platform::SimUsbLayout& usb = options.usb;
-  usb.controllers = {{"First Controller", "root1"}, {"", "root2"}};
-  usb.hubs = {{"root1", "", 4, {{1, "a"}, {2, "outer"}, {3, "keyboard"}, {4, "stick"}}},
-              {"outer", "Outer Hub", 4, {{1, "inner"}, {2, "c"}}},
-              {"inner", "", 2, {{2, "b"}}},
-              {"root2", "Second Root", 2, {{1, "d"}}}};
+  usb.controllers = {{"First Controller", "root1", ""}, {"", "root2", ""}};
+  usb.hubs = {{"root1", "", 4, {{1, "a"}, {2, "outer"}, {3, "keyboard"}, {4, "stick"}}, ""},
+              {"outer", "Outer Hub", 4, {{1, "inner"}, {2, "c"}}, ""},
+              {"inner", "", 2, {{2, "b"}}, ""},
+              {"root2", "Second Root", 2, {{1, "d"}}, ""}};
   usb.devices = {{"keyboard", "USB Input Device", std::nullopt},
                  {"stick", "USB Mass Storage Device", platform::plainUsbDisk("Generic", "Flash Disk")}};
   return options;

@@ -32,7 +32,7 @@ class BridgeUsbIdsOnBench : public ::testing::Test {
     platform::SimUsbLayout& usb = options.usb;
     usb.controllers = {platform::SimUsbController{}};
     usb.controllers[0].rootHub = "root";
-    usb.hubs = {{"root", "", 2, {{1, "bridge-slot"}, {2, "disk"}}}};
+    usb.hubs = {{"root", "", 2, {{1, "bridge-slot"}, {2, "disk"}}, ""}};
     options.bridges[0].name = "bridge-slot";
     platform::SimUsbDevice disk{"disk", "USB Mass Storage Device", platform::plainUsbDisk("KX", "KX5530 Bridge")};
     disk.disk->productRevision = "2.02";

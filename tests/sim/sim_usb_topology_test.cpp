@@ -344,6 +344,19 @@ TEST_F(SimTopology, BadTopologyIsRefusedWithOneLineNamingTheKey) {
       {R"({"usb": {"controllers": [{"root_hub": "h"}], "hubs": [{"id": "h", "connect": {"1": "b"}}]},
            "bridges": [{"name": "b"}, {"name": "b"}]})",
        "usb.hubs[0].connect.1: more than one bridge is named \"b\""},
+      {usb(R"({"id": "root", "ports": 2, "link": "usb5", "connect": {"1": "b1", "2": "b2"}})"),
+       "usb.hubs[0].link: expected a USB speed: \"usb2\", \"usb3\", \"usb3.1\" or \"usb3.2\""},
+      {usb(R"({"id": "root", "ports": 2, "link": "usb2", "connect": {"1": "b1", "2": "hub"}},
+               {"id": "hub", "link": "usb3", "connect": {"1": "b2"}})"),
+       "usb.hubs[1].link: \"usb3\" is faster than the \"usb2\" link of hub \"root\""},
+      {R"({"usb": {"controllers": [{"root_hub": "root", "link": "usb2"}],
+                   "hubs": [{"id": "root", "link": "usb3.1", "connect": {"1": "b"}}]}, "bridges": [{"name": "b"}]})",
+       "usb.hubs[0].link: \"usb3.1\" is faster than the \"usb2\" link of its controller usb.controllers[0]"},
+      {R"({"usb": {"controllers": [{"root_hub": "root", "link": 3}],
+                   "hubs": [{"id": "root", "connect": {"1": "b"}}]}, "bridges": [{"name": "b"}]})",
+       "usb.controllers[0].link: expected a USB speed"},
+      {usb(R"({"id": "root", "ports": 16, "link": "usb3", "connect": {"1": "b1", "2": "b2"}})"),
+       "usb.hubs[0].ports: 16 ports, more than the 15 a USB 3 hub's descriptor counts"},
       {R"({"bridges": [{"presents": "floppy"}]})", "bridges[0].presents: expected \"disk\", \"cdrom\" or \"disk+cdrom\""},
       {R"({"bridges": [{"medium": {"volume": {"label": 7}}}]})", "bridges[0].medium.volume.label: expected a string"},
   };
@@ -368,7 +381,7 @@ TEST(SimTopologyOptions, GivenLayoutIsCheckedToo) {
   options.bridges[0].name = "b";
   options.usb.controllers.resize(1);
   options.usb.controllers[0].rootHub = "r";
-  options.usb.hubs = {{"r", "Root", 1, {{2, "b"}}}};
+  options.usb.hubs = {{"r", "Root", 1, {{2, "b"}}, ""}};
   std::string error;
   EXPECT_FALSE(platform::createSimHost(options, &error));
   EXPECT_EQ(error, "bench: usb.hubs[0].connect.2: port 2 is beyond the 1 ports of hub \"r\"");

@@ -18,7 +18,7 @@ namespace soak {
 namespace {
 
 constexpr int kModel = 7;
-constexpr int kCandidates = 16;  // serials one run (and a second station) can hand out
+constexpr int kCandidates = 48;  // serials one run (32 bridges) and a second station can hand out
 
 std::vector<std::string> linesOf(const fs::path& path, bool* ok) {
   std::ifstream in(path);
@@ -215,7 +215,7 @@ void Campaign::run(uint64_t seed, Figures* figures) {
   const fs::path dir = folder_ / ("run-" + std::to_string(seed));
   fs::remove_all(dir);
   fs::create_directories(dir / "state");
-  std::ofstream(dir / "bench.json") << s.benchJson(true, s.bridges);
+  std::ofstream(dir / "bench.json") << s.benchJson(true, s.bridges, s.programmed ? "../normal.bin" : "");
   if (s.format) {
     for (int i = 1; i <= s.bridges; ++i) {
       fs::create_directories(dir / "state" / "volumes" / ("bridge" + std::to_string(i)));

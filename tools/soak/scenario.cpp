@@ -99,6 +99,8 @@ std::map<std::string, int> Scenario::kindCounts() const {
   if (csvFull) ++counts["full disk for the CSV folder"];
   if (secondStation) ++counts["second station on the same configuration file"];
   if (cfgLocked) ++counts["configuration file locked by another process"];
+  if (programmed) ++counts["flash already holding the image (a re-run)"];
+  if (bridges > 8) ++counts["a station of 32 bridges behind two levels of hubs"];
   return counts;
 }
 
@@ -110,7 +112,31 @@ std::string Scenario::steps() const {
   return s;
 }
 
-std::string Scenario::benchJson(bool withFaults, int count) const {
+namespace {
+
+// A hub on the root hub, and behind it hubs of eight ports holding the
+// bridges named `prefix`0, `prefix`1, ...
+std::string twoLevelsOfHubs(const std::string& prefix, int count) {
+  const int lower = (count + 7) / 8;
+  std::ostringstream out;
+  out << ",\"usb\":{\"controllers\":[{\"root_hub\":\"root\"}],\"hubs\":["
+      << "{\"id\":\"root\",\"ports\":1,\"connect\":{\"1\":\"line\"}},"
+      << "{\"id\":\"line\",\"ports\":" << lower << ",\"connect\":{";
+  for (int h = 0; h < lower; ++h) out << (h ? "," : "") << "\"" << h + 1 << "\":\"hub-" << h << "\"";
+  out << "}}";
+  for (int h = 0; h < lower; ++h) {
+    out << ",{\"id\":\"hub-" << h << "\",\"ports\":8,\"connect\":{";
+    for (int p = 0; p < 8 && h * 8 + p < count; ++p)
+      out << (p ? "," : "") << "\"" << p + 1 << "\":\"" << prefix << h * 8 + p << "\"";
+    out << "}}";
+  }
+  out << "]}";
+  return out.str();
+}
+
+}  // namespace
+
+std::string Scenario::benchJson(bool withFaults, int count, const std::string& image) const {
   std::ostringstream out;
   out << "{\"bridges\":[";
   for (int i = 0; i < count; ++i) {
@@ -125,10 +151,14 @@ std::string Scenario::benchJson(bool withFaults, int count) const {
       out << "]";
     }
     if (!f.restart.empty()) out << ",\"restart\":" << f.restart;
+    if (!image.empty()) out << ",\"images\":[\"" << image << "\"]";
     if (opal) out << ",\"opal\":" << (f.opalRefuses ? "{\"owner_password\":\"not ours\"}" : "{}");
     out << "}";
   }
-  out << "]}\n";
+  out << "]";
+  const std::string prefix = "soak-" + std::to_string(seed) + "-";
+  if (count > 8) out << twoLevelsOfHubs(prefix, count);
+  out << "}\n";
   return out.str();
 }
 
@@ -157,6 +187,8 @@ Scenario drawScenario(uint64_t seed) {
   }
   // Drawn last, so that the draws above stay those of earlier campaigns.
   s.secondBridges = s.secondStation ? 2 + int(r() % 3) : 0;
+  s.programmed = chance(r, 20);
+  if (chance(r, 5)) s.bridges = 32;  // a full station; the bridges beyond the drawn ones have no faults
   return s;
 }
 

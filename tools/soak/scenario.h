@@ -31,13 +31,16 @@ struct Scenario {
   bool secondStation = false;     // another station's production run hands out serials from the same file
   int secondBridges = 0;          // the bridges on that station's own bench
   bool cfgLocked = false;         // another process holds the file's lock for a while
+  bool programmed = false;        // the bridges' flash holds the run's image already (a re-run)
   std::vector<BridgeFaults> faults;
 
   // Fault kinds injected in this run, counted.
   std::map<std::string, int> kindCounts() const;
   // The bench file's text for `count` bridges, with this run's faults
-  // when `withFaults` (a second station's bench has none).
-  std::string benchJson(bool withFaults, int count) const;
+  // when `withFaults` (a second station's bench has none). More than
+  // eight bridges sit behind two levels of hubs. With `image` (relative to
+  // the bench file) the bridges' flash holds that image at power-up.
+  std::string benchJson(bool withFaults, int count, const std::string& image = "") const;
   std::string steps() const;
 };
 

@@ -170,6 +170,7 @@ class MainWindow : public QMainWindow {
   bool runInProgress_ = false;
   StationStart station_;  // where this station's records go, its name
   class YieldChart* yieldChart_ = nullptr;  // opened from the statistics panel
+  bool fitPending_ = false;  // a fitTable is due shortly
   bool closeWhenRunEnds_ = false;
   RowDetails* rowDetails = nullptr;
   QLabel* lockLabel = nullptr;

@@ -1,5 +1,6 @@
 // The device table and the device selector: filled when a search ends,
 // updated when a device's flash information arrives or a worker reports.
+#include <QTimer>
 #include <QHeaderView>
 #include <QStatusBar>
 
@@ -32,7 +33,10 @@ void MainWindow::setupDeviceTable() {
   treeDelegate = new TreeStyleDelegate(ui->treeView);
   ui->treeView->setModel(deviceModel);  // the header's sections come with the model
   QHeaderView* header = ui->treeView->header();
-  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Fitted by fitTable, not on every change: a header that measures every
+  // row on each change of a cell stalls the window when 32 rows report
+  // their progress at once.
+  header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(1, QHeaderView::Stretch);
   ui->treeView->setItemDelegate(treeDelegate);
@@ -150,6 +154,15 @@ void MainWindow::treeView_update_FlashInfo(QModelIndex CurIdx, FLASH_INF FlashIn
 void MainWindow::apply_table_item(QStandardItem* item, int role, QVariant value) {
   if (!diskList || !item) return;  // the table was rebuilt since the change was made
   item->setData(value, role);
+  // A new status text may be wider: the columns are fitted once for all
+  // the changes of the next moment.
+  if (role == Qt::DisplayRole && !fitPending_) {
+    fitPending_ = true;
+    QTimer::singleShot(200, this, [this] {
+      fitPending_ = false;
+      fitTable();
+    });
+  }
 }
 
 void MainWindow::fitTable() {

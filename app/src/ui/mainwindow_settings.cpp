@@ -27,6 +27,7 @@ const BitAction kBits[] = {
     {&ToolSettingsData::UpdateSettings, 11, &Ui::MainWindow::actionStep_Disk},
     {&ToolSettingsData::UpdateSettings, 12, &Ui::MainWindow::actionWrite_MBR},
     {&ToolSettingsData::UpdateSettings, 13, &Ui::MainWindow::actionStep_PreloadFiles},
+    {&ToolSettingsData::UpdateSettings, 16, &Ui::MainWindow::actionRewrite_All},
     {&ToolSettingsData::PGSettings, 8, &Ui::MainWindow::actionSerial_inc},
     {&ToolSettingsData::PGSettings, 9, &Ui::MainWindow::actionSerial_barcode},
     {&ToolSettingsData::PGSettings, 16, &Ui::MainWindow::actionWrite_UUID},

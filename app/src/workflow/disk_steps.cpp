@@ -48,6 +48,7 @@ int32_t QFwUpdateThread::Burn_iso() {
     if (!fwdata.panel.has_cdrom_cfg) throw std::string("Configure doesn't contain \"CDROM_CFG\" info.");
     const uint32_t address = fwdata.panel.cdromFlashAddress();
     SptiUpdate update;
+    update.set_rewrite_all(fwdata.settings.rewriteAll());
     if (update.set_raw_image(iso, address) != 0) throw iso + ": Unable to open iso for read.";
     const int64_t sizeKB = update.read_flash_id(dev, [](const uint8_t id[4]) {
       return int64_t{Flash::FLASH_PRODUCT_TABLE().get_flash_size_kB(id, 4)};

@@ -197,6 +197,7 @@ int32_t QFwUpdateThread::Update_binary(const QString& image) {
   int32_t status = -1;
   if (!dev.is_invalid()) {
     SptiUpdate update;
+    update.set_rewrite_all(fwdata.settings.rewriteAll());
     uint64_t reported = 0;
     // The library checks the image (signature, CRC, layout) before writing
     // anything and keeps the configuration page.

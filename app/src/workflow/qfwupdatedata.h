@@ -15,6 +15,9 @@
 // Bits of ToolSettingsData::UpdateSettings.
 constexpr uint32_t kRunParallel = 1u << 0;
 constexpr uint32_t kRunGolden = 1u << 1;
+// Write every piece of a firmware or CD-ROM image even where the flash
+// already holds it (by default such pieces are only read and compared).
+constexpr uint32_t kRunRewriteAll = 1u << 16;
 constexpr int kStepShift = 8;  // step bits 8..13 shifted down are the step bits below
 
 // Step bits of done_steps and of the step selection (UpdateSettings >> 8).
@@ -57,6 +60,7 @@ struct ToolSettingsData {
   void setSteps(uint32_t stepBits);
   bool parallel() const { return UpdateSettings & kRunParallel; }
   bool golden() const { return UpdateSettings & kRunGolden; }
+  bool rewriteAll() const { return UpdateSettings & kRunRewriteAll; }
 };
 
 struct ConfPanelValues {

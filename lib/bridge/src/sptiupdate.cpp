@@ -33,6 +33,12 @@ int32_t SptiUpdate::write_flash(dHandle& device, uint32_t offset, const uint8_t*
     BL_LOG(LOG_CRITICAL, "Invalid range.");
     return -1;
   }
+  // Reading is far cheaper than erasing and programming: a re-run of a unit
+  // whose flash already holds the image only reads it.
+  if (!rewriteAll && d->flash_holds(device, flashOffset, data, length)) {
+    BL_LOG(LOG_DEBUG, "Skip addr = 0x %08x, len = 0x %x: the flash holds it already", flashOffset, length);
+    return 0;
+  }
   BL_LOG(LOG_DEBUG, "Write addr = 0x %08x, len = 0x %x  (maxbuf = 0x %x)", flashOffset, length, maxBuf);
   return d->update_write_ex(device, flashOffset, data, length, maxBuf, retries);
 }

@@ -39,6 +39,18 @@ int32_t SptiUpdate_p::update_write_ex(dHandle& device, uint32_t flashOffset, con
   return compare;
 }
 
+bool SptiUpdate_p::flash_holds(dHandle& device, uint32_t flashOffset, const uint8_t* data,
+                               uint32_t length) {
+  std::vector<uint8_t> current(length);
+  const int32_t status = read_mem(device, flashOffset | kFlashWindow, current.data(), length);
+  if (status != 0) {
+    BL_LOG(LOG_WARNING, "Pre-read of flash 0x %08x, len = 0x %x failed (%d): writing the piece.",
+           flashOffset, length, status);
+    return false;
+  }
+  return std::memcmp(current.data(), data, length) == 0;
+}
+
 int32_t SptiUpdate_p::change_boot_to(dHandle& device, int32_t target, const std::string& image) {
   FwSignature block;
   if (target == BOOT_FLASH || target == BOOT_GOLDEN) {

@@ -43,6 +43,9 @@ class Bridge {
   // How long the last command took by config().timing: the host spends
   // this time before it answers (zero without a timing model).
   std::chrono::microseconds lastCommandTime() const;
+  // The bulk data rate of the link the bridge is on now (USB 3 when its
+  // link is SuperSpeed, else USB 2.0) by config().timing; 0: no bus time.
+  uint64_t linkBytesPerSecond() const;
 
   // The commands received, oldest first: the most recent ones only (at
   // least the last 8192), so a bench that runs for days stays small.
@@ -86,6 +89,7 @@ class Bridge {
   [[nodiscard]] bool saveChanges(const std::string& dir, std::string* error);
 
  private:
+  bool superSpeedLink() const;
   struct Impl;
   std::unique_ptr<Impl> d;
 };

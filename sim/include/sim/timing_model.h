@@ -33,6 +33,9 @@ struct FlashWork {
   void addWrite(uint32_t offset, uint32_t length);
 };
 
+// The bus time of `dataBytes` at `bytesPerSecond` (0: none), rounded up.
+std::chrono::microseconds busTime(uint64_t dataBytes, uint64_t bytesPerSecond);
+
 // The time one command takes on the bridge.
 std::chrono::microseconds commandTime(const TimingModel& model, uint32_t dataBytes, bool superSpeed,
                                       const FlashWork& flash);

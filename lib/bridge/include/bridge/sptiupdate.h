@@ -27,10 +27,15 @@ class SptiUpdate {
   // Length of the next piece at image position `pos`.
   uint32_t next_chunk(uint32_t pos, uint32_t end, uint32_t max, bool backward, bool regions) const;
   // Writes one piece (length <= maxBuf) at image offset `offset`, mapped to
-  // flash by the regions, with read-back compare. 0, -1 for a piece that
+  // flash by the regions, with read-back compare. The flash range is read
+  // first: a piece it already holds is not written (unless set_rewrite_all),
+  // a piece that differs or could not be read is. 0, -1 for a piece that
   // lies in no region ("Invalid range."), or the failing status.
   [[nodiscard]] int32_t write_flash(dHandle& device, uint32_t offset, const uint8_t* data,
                                     uint32_t length, uint32_t maxBuf, uint32_t retries);
+  // With `all`, every piece is written and verified even when the flash
+  // already holds it (a station that must reprogram every unit).
+  void set_rewrite_all(bool all) { rewriteAll = all; }
 
   // Writes the whole firmware image `image` by its regions, from its end
   // towards its start so that its start lands last, keeping the
@@ -55,4 +60,5 @@ class SptiUpdate {
 
  private:
   std::unique_ptr<SptiUpdate_p> d;
+  bool rewriteAll = false;
 };

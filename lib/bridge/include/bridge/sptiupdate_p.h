@@ -32,6 +32,11 @@ class SptiUpdate_p : public virtual SptiUsb_p {
   // transfer; or 1 when the read-back still differs after the last attempt.
   [[nodiscard]] int32_t update_write_ex(dHandle& device, uint32_t flashOffset, const uint8_t* data,
                                         uint32_t length, uint32_t maxBuf, uint32_t retries);
+  // Reads `length` bytes at `flashOffset` and compares them with `data`:
+  // true only when the read succeeded and every byte is equal. A failed
+  // read is logged and counts as different, so the caller writes.
+  [[nodiscard]] bool flash_holds(dHandle& device, uint32_t flashOffset, const uint8_t* data,
+                                 uint32_t length);
 
   // Selects what the next restart boots: the block of `image` for
   // BOOT_FLASH and BOOT_GOLDEN (refused with -1, nothing written, when the

@@ -44,8 +44,8 @@ SimUsbLayout defaultUsbLayout() {
   // Bench order is topology order: bench-1 to bench-3 on the external hub,
   // the keyboard, then bench-4 on the root hub.
   layout.hubs = {
-      {"root", "USB Root Hub (USB 3.0)", 4, {{1, "hub-a"}, {2, "keyboard"}, {3, "bench-4"}}},
-      {"hub-a", "Generic USB Hub", 4, {{1, "bench-1"}, {2, "bench-2"}, {4, "bench-3"}}},
+      {"root", "USB Root Hub (USB 3.0)", 4, {{1, "hub-a"}, {2, "keyboard"}, {3, "bench-4"}}, ""},
+      {"hub-a", "Generic USB Hub", 4, {{1, "bench-1"}, {2, "bench-2"}, {4, "bench-3"}}, ""},
   };
   SimUsbDevice keyboard;
   keyboard.id = "keyboard";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +24,9 @@ class SimVolumeControl : public VolumeControl {
 
   // The bench's formatter mounted bridge `index`'s volume.
   void noteMounted(size_t index);
+  // A flush moves the bytes written to the volume since the last one over
+  // the bridge's USB links, through `move` (set once, before use).
+  void onFlush(std::function<void(size_t index, uint64_t bytes)> move) { move_ = std::move(move); }
   size_t unmounts(size_t index) const;
   void setFaults(int32_t flushCode, int32_t unmountCode) {
     flushFault_ = flushCode;
@@ -39,6 +43,8 @@ class SimVolumeControl : public VolumeControl {
   mutable std::mutex mutex_;
   std::map<size_t, bool> mountedByUs_;
   std::map<size_t, size_t> unmounts_;
+  std::function<void(size_t, uint64_t)> move_;
+  std::map<size_t, uint64_t> flushedBytes_;  // bytes in the volume at its last flush
 };
 
 }  // namespace platform

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "bench_slot.h"
 #include "platform/device_io.h"
+#include "shared_bus.h"
 
 namespace platform {
 
@@ -22,6 +25,15 @@ class SimDeviceIo : public DeviceIo {
   int32_t sendDirect(NativeHandle handle, ScsiPassThroughDirect& request) override;
   int32_t deviceNumber(NativeHandle handle, DeviceNumber* out) override;
 
+  // The bench's shared links (their bandwidth, and for each slot the links
+  // it reaches its controller through): from now on a command's data takes
+  // its share of them. Without a call, or for a slot whose path has no
+  // shared link, a command's data moves at its own link's rate.
+  void shareLinks(const std::vector<uint64_t>& linkBytesPerSecond, std::vector<std::vector<size_t>> slotLinks);
+  // Moves `bytes` of slot `index` over its links (data written back from
+  // the host's cache, for example); returns at once without shared links.
+  void moveData(size_t index, uint64_t bytes);
+
  private:
   struct OpenHandle {
     BenchSlot* slot;
@@ -33,7 +45,13 @@ class SimDeviceIo : public DeviceIo {
   BenchSlot* slotOf(NativeHandle handle, int32_t* status, uint8_t* unit = nullptr);
   int32_t send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* data, PassThroughForm form);
 
+  // The data time of a command of `bytes` on `slot` at `ownRate`: shared
+  // with the other transfers on its links, or its own.
+  void dataTime(const BenchSlot& slot, uint64_t bytes, uint64_t ownRate, std::chrono::microseconds own);
+
   Bench& bench_;
+  std::unique_ptr<SharedBus> bus_;
+  std::map<const BenchSlot*, std::vector<size_t>> links_;  // slots with shared links only
   std::mutex handlesMutex_;
   std::map<NativeHandle, OpenHandle> handles_;
   NativeHandle nextHandle_ = 0x100;

@@ -18,6 +18,7 @@ namespace platform {
 struct SimUsbController {
   std::string description = "Simulated USB 3.0 eXtensible Host Controller";  // "": none
   std::string rootHub;  // id of the hub that is this controller's root hub
+  std::string link;     // "usb2", "usb3", "usb3.1", "usb3.2"; "": not shared (no limit)
 };
 
 struct SimUsbHub {
@@ -26,6 +27,7 @@ struct SimUsbHub {
   uint32_t ports = 4;
   // Port number (1 to ports) to the id of the hub, device or bridge on it.
   std::map<uint32_t, std::string> connect;
+  std::string link;  // its upstream link, as for a controller
 };
 
 // A USB device that is no bridge of the family: with `disk`, a plain USB
@@ -46,6 +48,10 @@ struct SimUsbLayout {
   // controller, one port each.
   bool empty() const { return controllers.empty() && hubs.empty() && devices.empty(); }
 };
+
+// The bulk bandwidth every transfer behind a link of that speed shares
+// (docs/bench.md gives the sources); 0 for "" or an unknown speed.
+uint64_t usbLinkBytesPerSecond(const std::string& link);
 
 // A plain USB disk as a device of the layout: answers INQUIRY as `product`
 // of `vendor`, with a revision no bridge of the family has.

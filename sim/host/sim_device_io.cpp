@@ -122,14 +122,20 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
   std::lock_guard<std::mutex> command(slot->commandMutex);
   sim::Reply reply;
   std::chrono::microseconds busy{0};
+  uint64_t ownRate = 0;
+  const uint32_t length = spt.dataTransferLength;
   {
     std::lock_guard<std::mutex> lock(slot->mutex);
     if (!slot->present()) return kErrorDeviceNotConnected;
-    reply = slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, spt.dataTransferLength, unit);
+    reply = slot->bridge.execute(spt.cdb, spt.cdbLength, direction, data, length, unit);
     busy = slot->bridge.lastCommandTime();
+    ownRate = slot->bridge.linkBytesPerSecond();
     slot->persist();  // written before its time passes: a host killed meanwhile keeps it
   }
-  if (busy.count() > 0) std::this_thread::sleep_for(busy);
+  // The command's data on the bus, the rest (round trip, flash) its own.
+  const std::chrono::microseconds own = sim::busTime(length, ownRate);
+  if (busy - own > std::chrono::microseconds(0)) std::this_thread::sleep_for(busy - own);
+  dataTime(*slot, length, ownRate, own);
   {
     std::lock_guard<std::mutex> lock(slot->mutex);
     takeOffIfRestarting(*slot);
@@ -140,6 +146,33 @@ int32_t SimDeviceIo::send(NativeHandle handle, ScsiPassThrough& spt, uint8_t* da
   // As the driver does: the length now says how many bytes moved.
   if (direction == sim::Direction::In) spt.dataTransferLength -= std::min(reply.residue, spt.dataTransferLength);
   return kErrorSuccess;
+}
+
+void SimDeviceIo::shareLinks(const std::vector<uint64_t>& linkBytesPerSecond,
+                             std::vector<std::vector<size_t>> slotLinks) {
+  bus_ = std::make_unique<SharedBus>(linkBytesPerSecond);
+  for (size_t i = 0; i < slotLinks.size() && i < bench_.size(); ++i)
+    if (!slotLinks[i].empty()) links_[bench_[i].get()] = std::move(slotLinks[i]);
+}
+
+void SimDeviceIo::dataTime(const BenchSlot& slot, uint64_t bytes, uint64_t ownRate, std::chrono::microseconds own) {
+  const auto found = links_.find(&slot);
+  if (found == links_.end() || ownRate == 0 || bytes == 0) {
+    if (own.count() > 0) std::this_thread::sleep_for(own);
+    return;
+  }
+  bus_->transfer(found->second, bytes, ownRate);
+}
+
+void SimDeviceIo::moveData(size_t index, uint64_t bytes) {
+  if (index >= bench_.size() || !links_.count(bench_[index].get())) return;
+  BenchSlot& slot = *bench_[index];
+  uint64_t ownRate = 0;
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    ownRate = slot.bridge.linkBytesPerSecond();
+  }
+  dataTime(slot, bytes, ownRate, sim::busTime(bytes, ownRate));
 }
 
 int32_t SimDeviceIo::sendBuffered(NativeHandle handle, ScsiPassThroughBuffered& request) {

@@ -18,7 +18,7 @@ class Resolver {
       : layout_(layout), bridges_(bridges), out_(out), problem_(problem) {}
 
   bool run() {
-    return nameEverything() && placeRootHubs() && connectPorts() && noLoops() && everythingPlaced();
+    return nameEverything() && placeRootHubs() && connectPorts() && noLoops() && everythingPlaced() && links();
   }
 
  private:
@@ -127,6 +127,54 @@ class Resolver {
     return true;
   }
 
+  // The shared links: checked against what they are on, then every slot's
+  // path up to its controller.
+  bool links() {
+    const size_t hubs = layout_.hubs.size();
+    std::vector<size_t> controllerOf(hubs, SIZE_MAX);
+    for (size_t c = 0; c < out_->controllers.size(); ++c) controllerOf[out_->controllers[c].rootHub] = c;
+    out_->linkBytesPerSecond.assign(hubs + out_->controllers.size(), 0);
+    for (size_t c = 0; c < out_->controllers.size(); ++c)
+      out_->linkBytesPerSecond[hubs + c] = usbLinkBytesPerSecond(layout_.controllers[c].link);
+    for (size_t h = 0; h < hubs; ++h) {
+      const SimUsbHub& hub = layout_.hubs[h];
+      const uint64_t rate = usbLinkBytesPerSecond(hub.link);
+      out_->linkBytesPerSecond[h] = rate;
+      if (rate > usbLinkBytesPerSecond("usb2") && hub.ports > kMaxUsb3HubPorts)
+        return fail(hubKey(h) + ".ports", std::to_string(hub.ports) + " ports, more than the " +
+                                             std::to_string(kMaxUsb3HubPorts) + " a USB 3 hub's descriptor counts");
+      const bool onHub = parent_[h] != SIZE_MAX;
+      const std::string upLink = onHub ? layout_.hubs[parent_[h]].link : layout_.controllers[controllerOf[h]].link;
+      const uint64_t upRate = usbLinkBytesPerSecond(upLink);
+      if (rate != 0 && upRate != 0 && rate > upRate) {
+        const std::string above = onHub ? "hub \"" + layout_.hubs[parent_[h]].id + "\""
+                                        : "its controller usb.controllers[" + std::to_string(controllerOf[h]) + "]";
+        return fail(hubKey(h) + ".link", "\"" + hub.link + "\" is faster than the \"" + upLink + "\" link of " + above);
+      }
+    }
+    out_->slotLinks.assign(bridges_.size() + countDisks(), {});
+    for (size_t h = 0; h < hubs; ++h) {
+      for (const auto& [port, plug] : out_->hubs[h].plugs) {
+        if (plug.kind != Plug::Kind::Slot) continue;
+        std::vector<size_t>& path = out_->slotLinks[plug.index];
+        size_t at = h;
+        for (; parent_[at] != SIZE_MAX; at = parent_[at])
+          if (out_->linkBytesPerSecond[at] != 0) path.push_back(at);
+        if (out_->linkBytesPerSecond[at] != 0) path.push_back(at);
+        if (out_->linkBytesPerSecond[hubs + controllerOf[at]] != 0) path.push_back(hubs + controllerOf[at]);
+      }
+    }
+    return true;
+  }
+
+  size_t countDisks() const {
+    size_t n = 0;
+    for (const SimUsbDevice& d : layout_.devices) n += d.disk ? 1 : 0;
+    return n;
+  }
+
+  static constexpr uint32_t kMaxUsb3HubPorts = 15;
+
   const SimUsbLayout& layout_;
   const std::vector<sim::BridgeConfig>& bridges_;
   Topology* out_;
@@ -142,6 +190,8 @@ Topology defaultTopology(size_t bridgeCount) {
   TopologyHub root{kDefaultRootHub, uint32_t(std::max<size_t>(bridgeCount, 1)), {}};
   for (size_t i = 0; i < bridgeCount; ++i) root.plugs[uint32_t(i + 1)] = {Plug::Kind::Slot, i};
   topology.hubs.push_back(root);
+  topology.linkBytesPerSecond.assign(2, 0);
+  topology.slotLinks.assign(bridgeCount, {});
   return topology;
 }
 
@@ -157,6 +207,14 @@ bool resolveUsbLayout(const SimUsbLayout& layout, const std::vector<sim::BridgeC
   if (!Resolver(layout, bridges, &topology, problem).run()) return false;
   *out = std::move(topology);
   return true;
+}
+
+uint64_t usbLinkBytesPerSecond(const std::string& link) {
+  if (link == "usb2") return 35000000;     // 480 Mbit/s high speed, mass storage in practice
+  if (link == "usb3") return 350000000;    // 5 Gbit/s SuperSpeed
+  if (link == "usb3.1") return 700000000;  // 10 Gbit/s SuperSpeed+
+  if (link == "usb3.2") return 1400000000; // 20 Gbit/s, two lanes
+  return 0;
 }
 
 sim::BridgeConfig plainUsbDisk(const std::string& vendor, const std::string& product) {

@@ -32,6 +32,11 @@ struct Topology {
   std::vector<TopologyController> controllers;
   std::vector<TopologyHub> hubs;
   std::vector<SimUsbDevice> devices;  // the layout's devices, in its order
+  // Shared links: hub h's upstream link is link h, controller c's is link
+  // hubs.size() + c. Their bulk bandwidth (0: not shared, no limit), and
+  // for every slot the links between it and its controller that have one.
+  std::vector<uint64_t> linkBytesPerSecond;
+  std::vector<std::vector<size_t>> slotLinks;
 };
 
 // Where a layout is wrong: the key ("usb.hubs[1].connect.5") and what.
@@ -44,8 +49,9 @@ struct LayoutProblem {
 // the layout's plain disks in device order. An empty layout puts each
 // bridge on a port of one root hub. False with *problem when a port lies
 // beyond its hub's count, a name is unknown or ambiguous, something sits
-// on two ports (or is a root hub and on a port), hubs form a loop, or a
-// hub, device or bridge is on no port.
+// on two ports (or is a root hub and on a port), hubs form a loop, a
+// hub, device or bridge is on no port, a hub's link is faster than the
+// link it is on, or a USB 3 hub has more ports than its descriptor counts.
 [[nodiscard]] bool resolveUsbLayout(const SimUsbLayout& layout, const std::vector<sim::BridgeConfig>& bridges,
                                     Topology* out, LayoutProblem* problem);
 

@@ -1,9 +1,28 @@
 #include "sim_volume_control.h"
 
+#include <filesystem>
+
 #include "platform/sim_host.h"
 #include "platform/win_error.h"
 
 namespace platform {
+namespace {
+
+uint64_t bytesIn(const std::string& folder) {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError)) {
+      const uint64_t size = it->file_size(sizeError);
+      if (!sizeError) total += size;
+    }
+  }
+  return total;
+}
+
+}  // namespace
 
 bool SimVolumeControl::bridgeAt(const std::string& mountPoint, size_t* index) const {
   for (size_t i = 0; i < host_.bridgeCount(); ++i) {
@@ -24,6 +43,18 @@ int32_t SimVolumeControl::flush(const std::string& mountPoint, std::string* erro
   if (const int32_t code = flushFault_) {
     *error = mountPoint + ": writing the volume's data to the medium failed (error " + std::to_string(code) + ")";
     return code;
+  }
+  if (move_) {
+    // What the cache holds for the medium goes over the bus now.
+    const uint64_t now = bytesIn(mountPoint);
+    uint64_t written = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      uint64_t& flushed = flushedBytes_[index];
+      written = now > flushed ? now - flushed : 0;
+      flushed = now;
+    }
+    move_(index, written);
   }
   return 0;
 }

@@ -54,6 +54,14 @@ bool readConnect(const JsonField& f, const QJsonValue& v, SimUsbHub* hub) {
   return true;
 }
 
+bool readLink(const JsonField& f, const QJsonValue& v, std::string* link) {
+  const std::string text = v.toString().toStdString();
+  if (!v.isString() || usbLinkBytesPerSecond(text) == 0)
+    return f.fail("expected a USB speed: \"usb2\", \"usb3\", \"usb3.1\" or \"usb3.2\"");
+  *link = text;
+  return true;
+}
+
 bool readHub(const JsonField& f, const QJsonValue& v, SimUsbLayout* layout) {
   SimUsbHub hub;
   if (!readJsonObject(f, v, {
@@ -61,6 +69,7 @@ bool readHub(const JsonField& f, const QJsonValue& v, SimUsbLayout* layout) {
           {"description", [&](auto& k, auto& x) { return k.text(x, kMaxText, &hub.description); }},
           {"ports", [&](auto& k, auto& x) { return k.number(x, 1, kMaxHubPorts, &hub.ports); }},
           {"connect", [&](auto& k, auto& x) { return readConnect(k, x, &hub); }},
+          {"link", [&](auto& k, auto& x) { return readLink(k, x, &hub.link); }},
       }))
     return false;
   layout->hubs.push_back(hub);
@@ -105,6 +114,7 @@ bool readController(const JsonField& f, const QJsonValue& v, SimUsbLayout* layou
   if (!readJsonObject(f, v, {
           {"description", [&](auto& k, auto& x) { return k.text(x, kMaxText, &controller.description); }},
           {"root_hub", [&](auto& k, auto& x) { return k.text(x, kMaxText, &controller.rootHub); }},
+          {"link", [&](auto& k, auto& x) { return readLink(k, x, &controller.link); }},
       }))
     return false;
   layout->controllers.push_back(controller);

@@ -53,6 +53,11 @@ class SimHostImpl final : public SimHost, private BenchListener {
       startPlugInClock(bench_);
       returnTimer_.wake();
     });
+    const auto& rates = topology.linkBytesPerSecond;
+    if (std::any_of(rates.begin(), rates.end(), [](uint64_t r) { return r != 0; })) {
+      deviceIo_.shareLinks(rates, topology.slotLinks);
+      volumes_.onFlush([this](size_t index, uint64_t bytes) { deviceIo_.moveData(index, bytes); });
+    }
   }
 
   ~SimHostImpl() override {
