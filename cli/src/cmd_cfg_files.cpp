@@ -39,6 +39,8 @@ std::string describeFailure(const SerialAdvance& result, const std::string& file
       return file + ": the new serial number cannot be stored";
     case SerialAdvanceFailure::WriteFailed:
       return "cannot write " + file;
+    case SerialAdvanceFailure::DrawFailed:
+      return file + ": " + result.error;
     case SerialAdvanceFailure::None:
       break;
   }

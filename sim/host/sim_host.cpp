@@ -280,10 +280,10 @@ bool volumeRootFor(const std::string& stateDir, std::string* root, std::string* 
 std::unique_ptr<SimHost> createSimHost(const SimHostOptions& options, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
-  BenchDescription bench{options.bridges, options.usb};
+  BenchDescription bench{options.bridges, options.usb, {}};
   std::string where = "bench";
   if (bench.bridges.empty()) {
-    bench = {defaultBench(), defaultUsbLayout()};
+    bench = {defaultBench(), defaultUsbLayout(), {}};
     if (!options.benchFile.empty()) {
       if (!readBenchFile(options.benchFile, &bench, error)) return nullptr;
       where = options.benchFile;

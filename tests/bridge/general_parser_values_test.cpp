@@ -42,7 +42,9 @@ TEST_P(ValueKindTest, ReadsAndWritesBack) {
   EXPECT_EQ(normal.nodes()[0].kind, c.kind);
   EXPECT_EQ(normal.nodes()[0].number, c.number);
   EXPECT_EQ(normal.nodes()[0].bytes, c.bytes);
-  if (c.kind != NODE_BOOL) EXPECT_EQ(normal.nodes()[0].text, c.text);
+  if (c.kind != NODE_BOOL) {
+    EXPECT_EQ(normal.nodes()[0].text, c.text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,7 +43,9 @@ void runAndCheckRecords(const QString& records) {
   const CliRun bad = runCli(global + QStringList{"run", "--steps", "pg", "--cfg", dir.filePath("missing.cfg"), "--json"},
                             120000, dir.path());
   ASSERT_EQ(bad.exitCode, 1) << bad.err.toStdString();
-  if (records.isEmpty()) EXPECT_TRUE(QFile::exists(dir.filePath("batchline-records.sqlite")));
+  if (records.isEmpty()) {
+    EXPECT_TRUE(QFile::exists(dir.filePath("batchline-records.sqlite")));
+  }
 
   const CliRun report = runCli(global + QStringList{"report", "--by", "station", "--json"}, 60000, dir.path());
   ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();

@@ -41,7 +41,9 @@ TEST_F(LinuxVolumesTest, DisksAndCdromsWithTheirNodes) {
     EXPECT_EQ(found[i].deviceType, expected[i].type) << found[i].path;
     EXPECT_EQ(found[i].usb, expected[i].usb) << found[i].path;
     EXPECT_EQ(found[i].usbId, expected[i].usbId) << found[i].path;
-    if (!expected[i].node.empty()) EXPECT_EQ(found[i].nodeId, expected[i].node) << found[i].path;
+    if (!expected[i].node.empty()) {
+      EXPECT_EQ(found[i].nodeId, expected[i].node) << found[i].path;
+    }
     EXPECT_FALSE(found[i].nodeId.empty());
   }
   EXPECT_EQ(storage_.presentOf(kInterfaceCdRom).size(), 1u);

@@ -251,8 +251,9 @@ TEST_F(SimHostState, EveryChangeIsOnDiskAsItHappens) {
   const std::string text((std::istreambuf_iterator<char>(registers)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("0x00C0FFEE"), std::string::npos) << text;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename() != "registers.txt.tmp")
+    if (entry.path().filename() != "registers.txt.tmp") {
       EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
   }
 }
 

@@ -39,7 +39,9 @@ TEST_F(MainWindowTest, StartUpShowsSettingsAndViewAndTheBenchsBridges) {
   EXPECT_EQ(ui().treeView->model()->rowCount(), 4);
   const int entries = ui().device_select_comboBox->count();
   ASSERT_GE(entries, 4);
-  if (entries == 5) EXPECT_EQ(ui().device_select_comboBox->itemText(0), "All Devices");
+  if (entries == 5) {
+    EXPECT_EQ(ui().device_select_comboBox->itemText(0), "All Devices");
+  }
   EXPECT_TRUE(QFile::exists("tests_ui.ini"));
 }
 

@@ -42,7 +42,9 @@ class StationWindowTest : public WindowTest {};
 TEST_F(StationWindowTest, TheTitleNamesTheStationAndProblemsAreShownOnce) {
   MainWindow window(0, nullptr, nullptr, LockPhrases{"k", "i"},
                     StationStart{"Line 3, station A", {"PROBLEM  udev is not running; fix: sudo systemctl start "
-                                                       "systemd-udevd"}});
+                                                       "systemd-udevd"},
+                                {},
+                                false});
   EXPECT_EQ(window.windowTitle(), "Kavora Batchline Dada Zeze [v1.15.0.0711] - Line 3, station A");
   const auto boxes = window.findChildren<QMessageBox*>("stationCheckBox");
   ASSERT_EQ(boxes.size(), 1);
