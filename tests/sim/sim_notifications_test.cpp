@@ -55,6 +55,14 @@ class SimNotify : public ::testing::Test {
   }
   platform::DeviceNotifications& notes() { return host_->notifications(); }
   std::vector<std::string> taken() { return describe(notes().take(), known_); }
+  // The next `count` changes in the order they come, however the host
+  // splits them between wake-ups of the descriptor.
+  std::vector<std::string> next(size_t count) {
+    std::vector<std::string> got;
+    while (got.size() < count && readable(notes().readyDescriptor(), 5000))
+      for (const std::string& change : taken()) got.push_back(change);
+    return got;
+  }
 
   std::unique_ptr<platform::SimHost> host_;
   std::vector<std::vector<platform::StorageInterface>> known_;
@@ -71,8 +79,7 @@ TEST_F(SimNotify, RestartAnnouncesRemovalThenArrivalOnTimeWithoutPolling) {
   EXPECT_EQ(taken(), (std::vector<std::string>{"-volume 1", "-cdrom 1", "-disk 1"}));
   EXPECT_FALSE(readable(fd, 0));
   // Nobody asks the bench anything: the host's own timer brings it back.
-  ASSERT_TRUE(readable(fd, 5000));
-  EXPECT_EQ(taken(), (std::vector<std::string>{"+disk 1", "+cdrom 1", "+volume 1"}));
+  EXPECT_EQ(next(3), (std::vector<std::string>{"+disk 1", "+cdrom 1", "+volume 1"}));
   // Under the next free numbers.
   platform::DeviceNumber number;
   ASSERT_EQ(host_->storage().interfaceDeviceNumber(known_[0][1].path, &number), 0);
@@ -88,13 +95,6 @@ TEST_F(SimNotify, ALateCdRomArrivesAfterTheDiskAndIsNotAnnouncedLeavingBeforeIt)
   build(200, true, 300);
   ASSERT_EQ(notes().start(kAll), 0);
   const int fd = notes().readyDescriptor();
-  // Changes in the order they come, however the host's timer splits them.
-  const auto next = [&](size_t count) {
-    std::vector<std::string> got;
-    while (got.size() < count && readable(fd, 5000))
-      for (const std::string& change : taken()) got.push_back(change);
-    return got;
-  };
   const std::vector<std::string> removal{"-volume 0", "-cdrom 0", "-disk 0"};
   const std::vector<std::string> early{"+disk 0", "+volume 0"};
   ASSERT_EQ(sendRestart(*host_, host_->devicePath(0)), 0);
