@@ -354,6 +354,28 @@ TEST_F(LinuxDiskFormatTest, ReleaseUnmountsOnlyTheVolumesItMounted) {
   EXPECT_FALSE(unmounted);
 }
 
+// A mount busy for a moment is tried again; one that stays busy fails
+// the release and names the tool's answer.
+TEST_F(LinuxDiskFormatTest, ReleaseTriesABusyMountAgain) {
+  MountLedger ledger;
+  DiskFormatReport report;
+  ASSERT_EQ(LinuxDiskFormatter(system_, &ledger).format(request(), &report), 0) << report.error;
+  const std::string point = report.mountPoint;
+  const std::string once = dir_.file("busy-once");
+  system_.tools.umount = standIn("umount", 0, "[ -e '" + once + "' ] && exit 0; : > '" + once +
+                                                  "'; echo 'umount: target is busy.'; exit 32");
+  bool unmounted = false;
+  std::string error;
+  EXPECT_EQ(LinuxVolumeControl(system_, ledger).release(point, &unmounted, &error), 0) << error;
+  EXPECT_TRUE(unmounted);
+
+  ASSERT_EQ(LinuxDiskFormatter(system_, &ledger).format(request(), &report), 0) << report.error;
+  system_.tools.umount = standIn("umount", 32, "echo 'umount: target is busy.'");
+  EXPECT_NE(LinuxVolumeControl(system_, ledger).release(report.mountPoint, &unmounted, &error), 0);
+  EXPECT_FALSE(unmounted);
+  EXPECT_NE(error.find("target is busy"), std::string::npos) << error;
+}
+
 TEST_F(LinuxDiskFormatTest, FlushNamesAMountPointThatIsNotThere) {
   MountLedger ledger;
   LinuxVolumeControl volumes(system_, ledger);

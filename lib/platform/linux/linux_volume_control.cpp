@@ -4,13 +4,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "errno_map.h"
 #include "platform/win_error.h"
 #include "tool_runner.h"
 
 namespace platform::linuxbackend {
+namespace {
+
+// A mount can be busy for a moment after the last file was closed (a
+// process forked meanwhile still holding a copy of a folder's descriptor
+// until it runs its program); a real holder stays busy across the tries.
+constexpr int kUnmountTries = 10;
+constexpr auto kUnmountPause = std::chrono::milliseconds(300);
+
+bool saysBusy(const ToolRun& run) { return run.output.find("busy") != std::string::npos; }
+
+}  // namespace
 
 int32_t LinuxVolumeControl::flush(const std::string& mountPoint, std::string* error) {
   const int fd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -34,7 +47,12 @@ int32_t LinuxVolumeControl::release(const std::string& mountPoint, bool* unmount
   const std::vector<std::string> args =
       mount.viaUdisks ? std::vector<std::string>{"unmount", "--no-user-interaction", "--block-device", mount.partition}
                       : std::vector<std::string>{mountPoint};
-  const int32_t started = runTool(tool, args, "", system_.toolTimeoutSeconds, &run);
+  int32_t started = runTool(tool, args, "", system_.toolTimeoutSeconds, &run);
+  for (int tried = 1; started == 0 && run.exitStatus != 0 && saysBusy(run) && tried < kUnmountTries; ++tried) {
+    std::this_thread::sleep_for(kUnmountPause);
+    run = ToolRun();
+    started = runTool(tool, args, "", system_.toolTimeoutSeconds, &run);
+  }
   if (started != 0 || run.exitStatus != 0) {
     ledger_.restore(mountPoint, mount);
     const std::string said = run.output.substr(0, run.output.find('\n'));
