@@ -16,9 +16,12 @@ QString readAll(const QString& path) {
 }
 
 // Four bridges on one hub: "d" (port 4) is there from the start; the
-// operator then plugs in "c" (port 3), "a" (port 1) and "b" (port 2).
+// operator then plugs in "c" (port 3), "a" (port 1) and "b" (port 2), a
+// second apart as a person would: bridges are recognised side by side, so
+// two plugged within one recognition of each other may be told in either
+// order.
 const char kPluggingBench[] = R"({
-    "bridges": [{"name": "a", "model_id": 7, "plug_in_ms": 20}, {"name": "b", "model_id": 7, "plug_in_ms": 40},
+    "bridges": [{"name": "a", "model_id": 7, "plug_in_ms": 1000}, {"name": "b", "model_id": 7, "plug_in_ms": 2000},
                 {"name": "c", "model_id": 7, "plug_in_ms": 0}, {"name": "d", "model_id": 7}],
     "usb": {"controllers": [{"root_hub": "root"}],
             "hubs": [{"id": "root", "ports": 1, "connect": {"1": "hub"}},
