@@ -359,4 +359,81 @@ TEST_F(FwRunTest, CdRomImagePastTheFlashOrOverTheFirmwareIsRefused) {
   }
 }
 
+// A second run on a bridge the first one programmed: only when the bridge
+// already runs the image from its flash does the firmware step leave it as
+// it is (no restart, no flash write). Anything that differs (a byte of the
+// flash, the boot block, the version it runs) or --rewrite-all sends it
+// through the boot ROM as before, and it ends running the image.
+TEST_F(FwRunTest, ARerunLeavesABridgeThatRunsTheImageAsItIs) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::Bridge&, const std::vector<uint8_t>& image)> change;
+    bool rewriteAll;
+    bool restarts;
+    bool flashWritten;
+  };
+  const auto newerImage = [this] {
+    FwImageRecipe recipe;
+    recipe.chipCode = protocol::kSeriesChipCode[protocol::findChipModel(2)->series];
+    recipe.major = 2;
+    recipe.minor = 2;
+    return QString::fromStdString(images_.image("newer.bin", recipe, 0x30000));
+  };
+  const Case cases[] = {
+      {"nothing differs", [](sim::Bridge&, const std::vector<uint8_t>&) {}, false, false, false},
+      {"nothing differs, rewrite all", [](sim::Bridge&, const std::vector<uint8_t>&) {}, true, true, true},
+      {"one byte of the flash", [](sim::Bridge& b, const std::vector<uint8_t>&) { b.flash()[0x12345] ^= 0x40; }, false,
+       true, true},
+      {"one byte of the boot block", [](sim::Bridge& b, const std::vector<uint8_t>&) { b.paramWindow()[200] ^= 1; },
+       false, true, false},
+      // Flash and boot block hold the image, but the bridge has not
+      // restarted since: it still runs the version before.
+      {"not booted yet",
+       [](sim::Bridge& b, const std::vector<uint8_t>& image) {
+         std::copy(image.begin(), image.end(), b.flash().begin());
+         std::copy(image.begin(), image.begin() + 2048, b.paramWindow().begin());
+       },
+       false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    useBench({benchBridge("a", 81)});
+    makeImages();
+    ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw, false)));
+    ASSERT_TRUE(outcome(0).pass) << outcome(0).reason.toStdString();
+    outcomes_.clear();
+
+    QFwUpdateData again = fwRun(kStepFw, false);
+    if (std::string(c.what) == "not booted yet") again.settings.FwFlashBinSel = newerImage();
+    if (c.rewriteAll) again.settings.UpdateSettings |= kRunRewriteAll;
+    QFile file(again.settings.FwFlashBinSel);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    sim::Bridge& bridge = bench().bridge(0);
+    c.change(bridge, image);
+    bridge.clearTrace();
+    ASSERT_TRUE(runUpdate(selectAll(), again));
+
+    // Vendor writes (0xE3): restart 0x30; set write address 0x10 in the
+    // flash window (0x20000000 up).
+    int restarts = 0, flashWrites = 0;
+    for (const sim::TraceEntry& e : bench().bridge(0).trace()) {
+      if (e.cdb.size() < 16 || e.cdb[0] != 0xE3) continue;
+      const uint32_t param = e.cdb[8] | e.cdb[9] << 8 | e.cdb[10] << 16 | uint32_t(e.cdb[11]) << 24;
+      if (e.cdb[4] == 0x30) ++restarts;
+      if (e.cdb[4] == 0x10 && (param & 0xF0000000) == 0x20000000) ++flashWrites;
+    }
+    EXPECT_TRUE(outcome(0).pass) << outcome(0).reason.toStdString();
+    EXPECT_EQ(restarts > 0, c.restarts) << restarts;
+    EXPECT_EQ(flashWrites > 0, c.flashWritten) << flashWrites;
+    EXPECT_EQ(outcome(0).fwVersion, std::string(c.what) == "not booted yet" ? "2.2.0" : "2.1.0");
+    EXPECT_EQ(progress(0), progress(0, 257));
+    const std::vector<uint8_t>& window = bench().bridge(0).paramWindow();
+    EXPECT_TRUE(std::equal(window.begin(), window.begin() + 2048, image.begin())) << "boot block of the image";
+    TearDown();
+    outcomes_.clear();
+  }
+}
+
 }  // namespace

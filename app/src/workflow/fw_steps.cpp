@@ -218,6 +218,20 @@ int32_t QFwUpdateThread::Update_binary(const QString& image) {
   return 0;
 }
 
+bool QFwUpdateThread::imageRunsAlready(const QString& image) {
+  Dlist::DEVICE_INF& dev = current->open_fd();
+  if (dev.is_invalid()) return false;
+  SptiUpdate update;
+  uint64_t bytes = 0;
+  const bool runs = update.runs_fw_image(dev, image.toStdString(), &bytes);
+  current->close_fd();
+  if (!runs) return false;
+  BL_LOG(LOG_DEBUG, "%s already runs %s from its flash: nothing written, no restart.",
+         devicePath().toStdString().c_str(), image.toStdString().c_str());
+  advanceProgress(static_cast<int64_t>(bytes));
+  return true;
+}
+
 int32_t QFwUpdateThread::advanceSerial(PG& pg, QString* failure) {
   const QString& cfg = fwdata.settings.CfgSel;
   if (!fwdata.serial_from_records) {

@@ -251,22 +251,27 @@ bool QFwUpdateThread::Update_device_single() {
   if (steps & kStepFw) {
     if (cancelledBefore("firmware update")) return false;
     beginStep("fw");
-    if (fwdata.settings.golden() && !fwdata.golden_ready) {
-      const int32_t r = Update_binary(fwdata.settings.FwGoldenBinSel);
-      if (r != 0) {
-        return fail("firmware update", QString("Update golden fw failed. (code: %1)").arg(code(r)),
-                    fwdata.settings.FwGoldenBinSel);
+    // A re-run of a unit that already runs this image reads it and moves
+    // on: no switch into the boot ROM, nothing written, no restart.
+    const bool goldenToWrite = fwdata.settings.golden() && !fwdata.golden_ready;
+    if (goldenToWrite || fwdata.settings.rewriteAll() || !imageRunsAlready(normal)) {
+      if (goldenToWrite) {
+        const int32_t r = Update_binary(fwdata.settings.FwGoldenBinSel);
+        if (r != 0) {
+          return fail("firmware update", QString("Update golden fw failed. (code: %1)").arg(code(r)),
+                      fwdata.settings.FwGoldenBinSel);
+        }
+        fwdata.golden_ready = true;
       }
-      fwdata.golden_ready = true;
+      const bool toGolden = fwdata.golden_ready && fwdata.settings.golden();
+      const QString bootImage = toGolden ? fwdata.settings.FwGoldenBinSel : QString();
+      if (Change_Boot(toGolden ? BOOT_GOLDEN : BOOT_ROM, bootImage, false, 1) != 0) {
+        return fail("firmware update", "Direct boot to golden/rom failed.", bootImage);
+      }
+      const int32_t r = Update_binary(normal);
+      if (r != 0) return fail("firmware update", QString("Update normal fw failed. (code: %1)").arg(code(r)), normal);
+      new_image_unbooted = true;
     }
-    const bool toGolden = fwdata.golden_ready && fwdata.settings.golden();
-    const QString bootImage = toGolden ? fwdata.settings.FwGoldenBinSel : QString();
-    if (Change_Boot(toGolden ? BOOT_GOLDEN : BOOT_ROM, bootImage, false, 1) != 0) {
-      return fail("firmware update", "Direct boot to golden/rom failed.", bootImage);
-    }
-    const int32_t r = Update_binary(normal);
-    if (r != 0) return fail("firmware update", QString("Update normal fw failed. (code: %1)").arg(code(r)), normal);
-    new_image_unbooted = true;
     fwdata.done_steps |= kStepFw;
     endStep(true);
   }

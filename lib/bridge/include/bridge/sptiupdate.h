@@ -48,6 +48,14 @@ class SptiUpdate {
   [[nodiscard]] int32_t write_fw_image(dHandle& device, const std::string& image,
                                        const Progress& progress, std::string* error);
 
+  // Whether the bridge already runs `image` from its flash, as a finished
+  // write and restart leave it: normal firmware booted, the image's version
+  // reported, its signature block in the parameter window and every piece
+  // write_fw_image would program already in the flash. Only reads; false
+  // for a damaged image or any read that fails. *bytes (may be null): the
+  // bytes such a write would have counted.
+  [[nodiscard]] bool runs_fw_image(dHandle& device, const std::string& image, uint64_t* bytes);
+
   [[nodiscard]] int32_t get_fw_max_bufSize(dHandle& device, uint32_t* size);
   // The flash identifier passed through `toSize` (flash part table); -1 when
   // it cannot be read.
@@ -59,6 +67,11 @@ class SptiUpdate {
   SptiUpdate_p& d_func() { return *d; }
 
  private:
+  struct CheckedImage;
+  // Reads and checks `image` and cuts its pieces; throws with the one-line
+  // message on any problem.
+  CheckedImage load_checked_image(dHandle& device, const std::string& image);
+
   std::unique_ptr<SptiUpdate_p> d;
   bool rewriteAll = false;
 };
