@@ -3,6 +3,8 @@
 # virtual display, in a fresh station folder made by scripts/demo/make_station.sh,
 # before a run (docs/window-before.png), while "Update Device" runs over
 # "All Devices" (docs/window-during.png) and after it (docs/window-after.png),
+# the statistics panel's yield-per-hour chart of that run
+# (docs/window-yield-chart.png),
 # then in supervisor mode (Ctrl+Shift+S) with its Others menu open
 # (docs/window-supervisor.png, cut from the whole screen so that the open
 # menu is in the picture).
@@ -34,6 +36,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   import -window "$window" "$repo/docs/window-during.png"
   sleep 10
   import -window "$window" "$repo/docs/window-after.png"
+  # The "Yield/h" button of the statistics panel, then its chart window.
+  xdotool mousemove --window "$window" 445 244 click 1
+  chart="$(timeout 10 xdotool search --sync --onlyvisible --name "Yield per hour")"
+  sleep 1
+  import -window "$chart" "$repo/docs/window-yield-chart.png"
+  xdotool windowclose "$chart" 2>/dev/null || xdotool key --window "$chart" Escape
   xdotool key ctrl+shift+s
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -42,4 +50,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 1
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$repo/docs/window-supervisor.png"
 ' "$repo"
-echo "docs/window-before.png docs/window-during.png docs/window-after.png docs/window-supervisor.png"
+echo "docs/window-before.png docs/window-during.png docs/window-after.png docs/window-yield-chart.png docs/window-supervisor.png"

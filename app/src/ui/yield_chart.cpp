@@ -45,6 +45,7 @@ bool YieldChart::load(const std::string& url, int hours) {
     return false;
   }
   message_->hide();
+  hours_ = hours;
   show_report(report);
   return true;
 }
@@ -70,8 +71,9 @@ void YieldChart::show_report(const records::Report& report) {
   bars->append(devices);
   bars->append(passed);
   auto* chart = new QChart;
+  // The span read, not the number of hours that had records.
   chart->setTitle(QString("Last %1 hours: %2 devices, first-pass yield %3 %")
-                      .arg(report.groups.size())
+                      .arg(hours_)
                       .arg(report.total.devices)
                       .arg(100.0 * report.total.firstPassYield(), 0, 'f', 1));
   chart->addSeries(bars);

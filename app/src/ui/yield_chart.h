@@ -30,4 +30,5 @@ class YieldChart : public QWidget {
  private:
   QtCharts::QChartView* view_ = nullptr;
   QLabel* message_ = nullptr;
+  int hours_ = 24;  // the span load() read, for the title
 };

@@ -66,6 +66,8 @@ TEST(YieldChart, DrawsDevicesPassesAndFirstPassYieldPerHour) {
   ASSERT_EQ(yield->count(), 2);
   EXPECT_NEAR(yield->at(0).y(), 200.0 / 3, 0.01);
   EXPECT_EQ(yield->at(1).y(), 100.0);
+  // The span read, not the two hours that had records.
+  EXPECT_EQ(chart.view()->chart()->title(), "Last 24 hours: 4 devices, first-pass yield 75.0 %");
 }
 
 TEST(YieldChart, ARecordsFileThatCannotBeReadSaysSoInPlaceOfTheChart) {
