@@ -12,6 +12,9 @@ seconds="${FUZZ_SECONDS:-10}"
 if ! grep -qs '^BATCHLINE_FUZZ:BOOL=ON' "$dir/CMakeCache.txt"; then
   launcher=()
   if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+  # Paths inside the tree are cached relative to it, so another clone of the
+  # same sources (a CI run) finds the objects already built.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBATCHLINE_FUZZ=ON -DBATCHLINE_TESTS=OFF -DBATCHLINE_BENCH=OFF "${launcher[@]}" >/dev/null
 fi
