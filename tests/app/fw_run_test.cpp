@@ -371,6 +371,7 @@ TEST_F(FwRunTest, ARerunLeavesABridgeThatRunsTheImageAsItIs) {
     bool rewriteAll;
     bool restarts;
     bool flashWritten;
+    bool golden = false;
   };
   const auto newerImage = [this] {
     FwImageRecipe recipe;
@@ -384,6 +385,9 @@ TEST_F(FwRunTest, ARerunLeavesABridgeThatRunsTheImageAsItIs) {
       {"nothing differs, rewrite all", [](sim::Bridge&, const std::vector<uint8_t>&) {}, true, true, true},
       {"one byte of the flash", [](sim::Bridge& b, const std::vector<uint8_t>&) { b.flash()[0x12345] ^= 0x40; }, false,
        true, true},
+      {"golden mode, nothing differs", [](sim::Bridge&, const std::vector<uint8_t>&) {}, false, false, false, true},
+      {"golden mode, one byte of the golden image",
+       [](sim::Bridge& b, const std::vector<uint8_t>&) { b.flash()[0x100900] ^= 0x40; }, false, true, true, true},
       {"one byte of the boot block", [](sim::Bridge& b, const std::vector<uint8_t>&) { b.paramWindow()[200] ^= 1; },
        false, true, false},
       // Flash and boot block hold the image, but the bridge has not
@@ -399,11 +403,16 @@ TEST_F(FwRunTest, ARerunLeavesABridgeThatRunsTheImageAsItIs) {
     SCOPED_TRACE(c.what);
     useBench({benchBridge("a", 81)});
     makeImages();
-    ASSERT_TRUE(runUpdate(selectAll(), fwRun(kStepFw, false)));
+    QFwUpdateData first = fwRun(kStepFw, false);
+    if (c.golden) {
+      first.settings.UpdateSettings |= kRunGolden;
+      first.settings.FwGoldenBinSel = golden_;
+    }
+    ASSERT_TRUE(runUpdate(selectAll(), first));
     ASSERT_TRUE(outcome(0).pass) << outcome(0).reason.toStdString();
     outcomes_.clear();
 
-    QFwUpdateData again = fwRun(kStepFw, false);
+    QFwUpdateData again = first;
     if (std::string(c.what) == "not booted yet") again.settings.FwFlashBinSel = newerImage();
     if (c.rewriteAll) again.settings.UpdateSettings |= kRunRewriteAll;
     QFile file(again.settings.FwFlashBinSel);

@@ -218,17 +218,18 @@ int32_t QFwUpdateThread::Update_binary(const QString& image) {
   return 0;
 }
 
-bool QFwUpdateThread::imageRunsAlready(const QString& image) {
+bool QFwUpdateThread::imageRunsAlready(const QString& image, const QString& golden) {
   Dlist::DEVICE_INF& dev = current->open_fd();
   if (dev.is_invalid()) return false;
-  SptiUpdate update;
-  uint64_t bytes = 0;
-  const bool runs = update.runs_fw_image(dev, image.toStdString(), &bytes);
+  uint64_t bytes = 0, goldenBytes = 0;
+  const bool runs = SptiUpdate().runs_fw_image(dev, image.toStdString(), &bytes) &&
+                    (golden.isEmpty() || SptiUpdate().holds_fw_image(dev, golden.toStdString(), &goldenBytes));
   current->close_fd();
   if (!runs) return false;
-  BL_LOG(LOG_DEBUG, "%s already runs %s from its flash: nothing written, no restart.",
-         devicePath().toStdString().c_str(), image.toStdString().c_str());
-  advanceProgress(static_cast<int64_t>(bytes));
+  BL_LOG(LOG_DEBUG, "%s already runs %s from its flash%s: nothing written, no restart.",
+         devicePath().toStdString().c_str(), image.toStdString().c_str(),
+         golden.isEmpty() ? "" : " and holds the golden image");
+  advanceProgress(static_cast<int64_t>(bytes + goldenBytes));
   return true;
 }
 

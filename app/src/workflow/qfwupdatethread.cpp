@@ -251,10 +251,12 @@ bool QFwUpdateThread::Update_device_single() {
   if (steps & kStepFw) {
     if (cancelledBefore("firmware update")) return false;
     beginStep("fw");
-    // A re-run of a unit that already runs this image reads it and moves
-    // on: no switch into the boot ROM, nothing written, no restart.
+    // A re-run of a unit that already runs this image (and, in golden mode,
+    // holds the golden one) reads them and moves on: no switch into the
+    // boot ROM, nothing written, no restart.
     const bool goldenToWrite = fwdata.settings.golden() && !fwdata.golden_ready;
-    if (goldenToWrite || fwdata.settings.rewriteAll() || !imageRunsAlready(normal)) {
+    const QString goldenImage = goldenToWrite ? fwdata.settings.FwGoldenBinSel : QString();
+    if (fwdata.settings.rewriteAll() || !imageRunsAlready(normal, goldenImage)) {
       if (goldenToWrite) {
         const int32_t r = Update_binary(fwdata.settings.FwGoldenBinSel);
         if (r != 0) {

@@ -59,9 +59,10 @@ class QFwUpdateThread : public QThread {
   int32_t Wait_Boot_Ready(int32_t target, int seconds);
   int32_t cmd_write_unlock();
   int32_t Update_binary(const QString& image);
-  // True (progress advanced by the image) when the bridge already runs
-  // `image` from its flash, so the firmware step has nothing to do.
-  bool imageRunsAlready(const QString& image);
+  // True (progress advanced by the images) when the bridge already runs
+  // `image` from its flash and holds `golden` (when not empty) there too,
+  // so the firmware step has nothing to do.
+  bool imageRunsAlready(const QString& image, const QString& golden);
   int32_t Pg_update();
   // Advances the .cfg's serial for the page: by its own counter, or (run
   // data's serial_from_records) by the records database's. 0, or the

@@ -134,11 +134,7 @@ bool SptiUpdate::runs_fw_image(dHandle& device, const std::string& image, uint64
     if (d->read_mem(device, kParamWindow, block.data(), fwimage::kSignatureSize) != 0 ||
         std::memcmp(block.data(), checked.bytes.data(), block.size()) != 0)
       return false;
-    for (const CheckedImage::Piece& piece : checked.pieces) {
-      uint32_t flashOffset = 0;
-      (void)mapImagePiece(d->fwsig, piece.offset, piece.length, &flashOffset);
-      if (!d->flash_holds(device, flashOffset, checked.bytes.data() + piece.offset, piece.length)) return false;
-    }
+    if (!pieces_held(device, checked)) return false;
     if (bytes) *bytes = checked.toWrite;
     BL_LOG(LOG_DEBUG, "The bridge runs this image from its flash already: nothing to write. bin = %s",
            image.c_str());
@@ -147,4 +143,25 @@ bool SptiUpdate::runs_fw_image(dHandle& device, const std::string& image, uint64
     BL_LOG(LOG_DEBUG, "Not checked against the flash: %s", e.what());
     return false;
   }
+}
+
+bool SptiUpdate::holds_fw_image(dHandle& device, const std::string& image, uint64_t* bytes) {
+  try {
+    const CheckedImage checked = load_checked_image(device, image);
+    if (!pieces_held(device, checked)) return false;
+    if (bytes) *bytes = checked.toWrite;
+    return true;
+  } catch (const std::exception& e) {
+    BL_LOG(LOG_DEBUG, "Not checked against the flash: %s", e.what());
+    return false;
+  }
+}
+
+bool SptiUpdate::pieces_held(dHandle& device, const CheckedImage& checked) {
+  for (const CheckedImage::Piece& piece : checked.pieces) {
+    uint32_t flashOffset = 0;
+    (void)mapImagePiece(d->fwsig, piece.offset, piece.length, &flashOffset);
+    if (!d->flash_holds(device, flashOffset, checked.bytes.data() + piece.offset, piece.length)) return false;
+  }
+  return true;
 }

@@ -55,6 +55,9 @@ class SptiUpdate {
   // for a damaged image or any read that fails. *bytes (may be null): the
   // bytes such a write would have counted.
   [[nodiscard]] bool runs_fw_image(dHandle& device, const std::string& image, uint64_t* bytes);
+  // Only the last of those: every piece of `image` (a golden image, say)
+  // already lies in the flash.
+  [[nodiscard]] bool holds_fw_image(dHandle& device, const std::string& image, uint64_t* bytes);
 
   [[nodiscard]] int32_t get_fw_max_bufSize(dHandle& device, uint32_t* size);
   // The flash identifier passed through `toSize` (flash part table); -1 when
@@ -71,6 +74,7 @@ class SptiUpdate {
   // Reads and checks `image` and cuts its pieces; throws with the one-line
   // message on any problem.
   CheckedImage load_checked_image(dHandle& device, const std::string& image);
+  bool pieces_held(dHandle& device, const CheckedImage& checked);
 
   std::unique_ptr<SptiUpdate_p> d;
   bool rewriteAll = false;
