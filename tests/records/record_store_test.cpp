@@ -85,7 +85,7 @@ TEST_P(RecordStoreTest, SchemaIsCreatedOnceAndANewerOneIsRefusedUnchanged) {
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
   // Still version 99, tables as they were: the refusal changed nothing.
-  backend.execRaw("records", "UPDATE schema_version SET version = 1");
+  backend.execRaw("records", "UPDATE schema_version SET version = " + std::to_string(records::kSchemaVersion));
   EXPECT_TRUE(backend.open());
 }
 
