@@ -45,9 +45,8 @@ std::string fillDatabase() {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_exec(db,
-               "INSERT INTO runs VALUES ('run', 'A', 'op', 0, 0, 'fw,pg,format', 'parallel', '', 0, 0)", nullptr, nullptr,
-               nullptr);
+  sqlite3_exec(db, "INSERT INTO runs VALUES ('run', 'A', 'op', 0, 0, 'fw,pg,format', 'parallel', '', 0, 0)", nullptr,
+               nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db,
                      "INSERT INTO devices VALUES (?1, 'run', ?2, 'Bridge', '/dev/sdb', '1-2', 'KX5530B', 'PCIe', ?3, "
@@ -89,8 +88,8 @@ std::string fillDatabase() {
   sqlite3_finalize(insert);
   sqlite3_finalize(step);
   // Back to version 1: what version 2 added are the hourly figures alone.
-  sqlite3_exec(db, "DROP TABLE report_hours; DROP TABLE report_failures; UPDATE schema_version SET version = 1", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(db, "DROP TABLE report_hours; DROP TABLE report_failures; UPDATE schema_version SET version = 1",
+               nullptr, nullptr, nullptr);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   const auto start = std::chrono::steady_clock::now();

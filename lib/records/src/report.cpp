@@ -64,12 +64,12 @@ struct UnionQuery {
     params.push_back(std::move(value));
     return "$" + std::to_string(params.size());
   }
-  // The parts of `window` (and of `station` when given) over the hourly
-  // table `hoursSql` (alias h, conditions appended) and over the records
-  // `recordsSql(range)` (alias d).
-  template <typename RecordsSql>
+  // The parts of `window` (and of `station` when given): one over the
+  // hourly figures `hoursSql` (alias h), one for each cut hour over the
+  // records `recordsSql` (alias d); both end in a condition, and the
+  // window's are appended.
   void addWindow(const WindowParts& window, const std::string& station, const std::string& hoursSql,
-                 RecordsSql recordsSql) {
+                 const std::string& recordsSql) {
     if (window.hours) {
       std::string sql = hoursSql;
       if (window.fromFirstHour) sql += " AND h.ended_hour >= " + param(window.firstHour);
@@ -78,7 +78,7 @@ struct UnionQuery {
       parts.push_back(sql);
     }
     for (const auto& range : window.records) {
-      std::string sql = recordsSql() + " AND d.ended_ms >= " + param(range.first);
+      std::string sql = recordsSql + " AND d.ended_ms >= " + param(range.first);
       sql += " AND d.ended_ms < " + param(range.second);
       if (!station.empty()) sql += " AND d.station = " + param(station);
       parts.push_back(sql);
@@ -137,18 +137,19 @@ bool RecordStore::report(const ReportQuery& query, Report* out, std::string* err
     const std::string pass = g.pass;
     UnionQuery q;
     const std::string hours = std::string("SELECT ") + g.hourKey +
-                              " AS k, h.devices AS n, h.passed AS p, h.first_attempts AS fa, h.first_passed AS fp, "
-                              "h.units_passed AS up, h.first_ms AS f, h.last_ms AS l FROM report_hours h WHERE h.kind = '" +
-                              g.kind + "'";
-    q.addWindow(window, query.station, hours, [&] {
-      return std::string("SELECT ") + g.key + " AS k, 1 AS n, " + pass + " AS p, CASE WHEN d.attempt = 1 THEN 1 ELSE 0 END AS fa, " +
-             "CASE WHEN d.attempt = 1 THEN " + pass + " ELSE 0 END AS fp, CASE WHEN d.first_pass = 1 THEN " + pass +
-             " ELSE 0 END AS up, d.started_ms AS f, d.ended_ms AS l FROM " + g.from + " WHERE 1 = 1";
-    });
+                              " AS k, h.devices AS n, h.passed AS p, h.first_attempts AS fa, "
+                              "h.first_passed AS fp, h.units_passed AS up, h.first_ms AS f, h.last_ms AS l "
+                              "FROM report_hours h WHERE h.kind = '" + g.kind + "'";
+    const std::string records = std::string("SELECT ") + g.key + " AS k, 1 AS n, " + pass +
+                                " AS p, CASE WHEN d.attempt = 1 THEN 1 ELSE 0 END AS fa, "
+                                "CASE WHEN d.attempt = 1 THEN " + pass + " ELSE 0 END AS fp, "
+                                "CASE WHEN d.first_pass = 1 THEN " + pass + " ELSE 0 END AS up, "
+                                "d.started_ms AS f, d.ended_ms AS l FROM " + g.from + " WHERE 1 = 1";
+    q.addWindow(window, query.station, hours, records);
     const bool grouped = g.by[0] != 0;
     const std::string sql = std::string("SELECT ") + (grouped ? "x.k" : "''") +
-                            ", SUM(x.n), SUM(x.p), SUM(x.fa), SUM(x.fp), SUM(x.fa), SUM(x.up), MIN(x.f), MAX(x.l) FROM " +
-                            q.from() + (grouped ? " GROUP BY x.k ORDER BY x.k" : "");
+                            ", SUM(x.n), SUM(x.p), SUM(x.fa), SUM(x.fp), SUM(x.fa), SUM(x.up), MIN(x.f), MAX(x.l) "
+                            "FROM " + q.from() + (grouped ? " GROUP BY x.k ORDER BY x.k" : "");
     std::vector<SqlRow> rows;
     if (!db_->exec(sql, q.params, &rows, why)) return false;
     for (const SqlRow& r : rows) {
@@ -180,7 +181,7 @@ bool RecordStore::report(const ReportQuery& query, Report* out, std::string* err
   failures.addWindow(window, query.station,
                      "SELECT h.failed_step AS step, h.failure AS reason, h.devices AS n FROM report_failures h "
                      "WHERE 1 = 1",
-                     [] { return std::string("SELECT d.failed_step AS step, d.failure AS reason, 1 AS n FROM devices d WHERE d.pass = 0"); });
+                     "SELECT d.failed_step AS step, d.failure AS reason, 1 AS n FROM devices d WHERE d.pass = 0");
   std::vector<SqlRow> rows;
   if (!db_->exec("SELECT x.step, x.reason, SUM(x.n) FROM " + failures.from() +
                      " GROUP BY x.step, x.reason ORDER BY 3 DESC, 1, 2 LIMIT " + std::to_string(kTopFailures),
