@@ -134,7 +134,8 @@ bool RecordStore::saveDevice(DeviceRecord* d, std::string* error) {
                         d->chipInterface, d->icId, d->trackId, d->efuseUuid, d->fwBefore, d->fwAfter, d->serial,
                         d->pass ? 1 : 0, d->failedStep, d->reason, d->startedMs, d->endedMs, d->attempt, failureOf(*d),
                         unit, firstPass ? 1 : 0},
-                       &why);
+                       &why) &&
+       addToReportHours(*d, firstPass, failureOf(*d), &why);
   for (size_t i = 0; ok && i < d->steps.size(); ++i) {
     const StepRecord& s = d->steps[i];
     ok = db_->exec("INSERT INTO device_steps (device_id, step, ok, ms, bytes) VALUES ($1, $2, $3, $4, $5)",

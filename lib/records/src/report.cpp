@@ -1,5 +1,8 @@
-// The report's figures, computed by the engine: one aggregate query for
-// the total, one per grouping, one for the failures.
+// The report's figures, computed by the engine: whole hours of the window
+// come from the hourly figures kept as devices are saved (report_hours,
+// report_failures), the hours a window cuts from the records themselves;
+// one query for the groups, one for the total where the groups do not add
+// up to it, one for the failures.
 #include <algorithm>
 
 #include "records/record_store.h"
@@ -9,23 +12,83 @@
 namespace records {
 namespace {
 
-constexpr int64_t kHourMs = 3600000;
 constexpr int kTopFailures = 5;
 
 struct Grouping {
   const char* by;
-  const char* key;   // the group's expression
-  const char* from;  // the rows counted
-  const char* pass;  // what counts as passed
+  const char* kind;     // the report_hours rows that count it
+  const char* hourKey;  // the group's expression there
+  const char* key;      // the group's expression over the records
+  const char* from;     // the records counted
+  const char* pass;     // what counts as passed there
 };
 
 const Grouping kGroupings[] = {
-    {"", "''", "devices d", "d.pass"},
-    {"station", "d.station", "devices d", "d.pass"},
-    {"firmware", "d.fw_after", "devices d", "d.pass"},
-    {"model", "d.chip_model", "devices d", "d.pass"},
-    {"hour", "d.ended_ms / 3600000", "devices d", "d.pass"},
-    {"step", "s.step", "device_steps s JOIN devices d ON d.id = s.device_id", "s.ok"},
+    {"", "", "''", "''", "devices d", "d.pass"},
+    {"station", "", "h.station", "d.station", "devices d", "d.pass"},
+    {"firmware", "firmware", "h.group_key", "d.fw_after", "devices d", "d.pass"},
+    {"model", "model", "h.group_key", "d.chip_model", "devices d", "d.pass"},
+    {"hour", "", "h.ended_hour", "d.ended_ms / 3600000", "devices d", "d.pass"},
+    {"step", "step", "h.group_key", "s.step", "device_steps s JOIN devices d ON d.id = s.device_id", "s.ok"},
+};
+
+// The window [since, until) in two parts: the whole hours it holds, read
+// from the hourly figures, and the cut hours at its ends, read from the
+// records (end times in [from, to)). A bound of 0 is no bound.
+struct WindowParts {
+  bool hours = true;
+  bool fromFirstHour = false, toEndHour = false;
+  int64_t firstHour = 0, endHour = 0;  // [firstHour, endHour)
+  std::vector<std::pair<int64_t, int64_t>> records;
+};
+
+WindowParts windowParts(int64_t since, int64_t until) {
+  WindowParts w;
+  if (since) w.fromFirstHour = true, w.firstHour = hourOf(since + kHourMs - 1);
+  if (until) w.toEndHour = true, w.endHour = hourOf(until);
+  if (since && until && w.firstHour >= w.endHour) {  // within one hour, or two cut ones
+    w.hours = false;
+    w.records.push_back({since, until});
+    return w;
+  }
+  if (since && since < w.firstHour * kHourMs) w.records.push_back({since, w.firstHour * kHourMs});
+  if (until && w.endHour * kHourMs < until) w.records.push_back({w.endHour * kHourMs, until});
+  return w;
+}
+
+// One SELECT over its parts, numbering the parameters as they are added.
+struct UnionQuery {
+  std::vector<std::string> parts;
+  std::vector<SqlValue> params;
+  std::string param(SqlValue value) {
+    params.push_back(std::move(value));
+    return "$" + std::to_string(params.size());
+  }
+  // The parts of `window` (and of `station` when given): one over the
+  // hourly figures `hoursSql` (alias h), one for each cut hour over the
+  // records `recordsSql` (alias d); both end in a condition, and the
+  // window's are appended.
+  void addWindow(const WindowParts& window, const std::string& station, const std::string& hoursSql,
+                 const std::string& recordsSql) {
+    if (window.hours) {
+      std::string sql = hoursSql;
+      if (window.fromFirstHour) sql += " AND h.ended_hour >= " + param(window.firstHour);
+      if (window.toEndHour) sql += " AND h.ended_hour < " + param(window.endHour);
+      if (!station.empty()) sql += " AND h.station = " + param(station);
+      parts.push_back(sql);
+    }
+    for (const auto& range : window.records) {
+      std::string sql = recordsSql + " AND d.ended_ms >= " + param(range.first);
+      sql += " AND d.ended_ms < " + param(range.second);
+      if (!station.empty()) sql += " AND d.station = " + param(station);
+      parts.push_back(sql);
+    }
+  }
+  std::string from() const {
+    std::string sql;
+    for (const std::string& part : parts) sql += (sql.empty() ? "" : " UNION ALL ") + part;
+    return "(" + sql + ") x";
+  }
 };
 
 const Grouping* groupingOf(const std::string& by) {
@@ -68,25 +131,27 @@ double YieldFigures::devicesPerHour() const {
 bool RecordStore::report(const ReportQuery& query, Report* out, std::string* error) {
   const Grouping* grouping = groupingOf(query.by);
   if (!grouping) return failed(error, "no report by '" + query.by + "'");
-  std::string where = " WHERE 1 = 1";
-  std::vector<SqlValue> params;
-  auto condition = [&](const std::string& text, SqlValue value) {
-    params.push_back(std::move(value));
-    where += " AND " + text + " $" + std::to_string(params.size());
-  };
-  if (query.sinceMs) condition("d.ended_ms >=", query.sinceMs);
-  if (query.untilMs) condition("d.ended_ms <", query.untilMs);
-  if (!query.station.empty()) condition("d.station =", query.station);
+  const WindowParts window = windowParts(query.sinceMs, query.untilMs);
 
   auto figures = [&](const Grouping& g, std::vector<YieldFigures>* into, std::string* why) {
     const std::string pass = g.pass;
-    const std::string sql =
-        std::string("SELECT ") + g.key + ", COUNT(*), SUM(" + pass + "), SUM(CASE WHEN d.attempt = 1 THEN 1 ELSE 0 END), " +
-        "SUM(CASE WHEN d.attempt = 1 THEN " + pass + " ELSE 0 END), SUM(CASE WHEN d.attempt = 1 THEN 1 ELSE 0 END), " +
-        "SUM(CASE WHEN d.first_pass = 1 THEN " + pass + " ELSE 0 END), MIN(d.started_ms), MAX(d.ended_ms) FROM " +
-        g.from + where + (g.by[0] ? std::string(" GROUP BY 1 ORDER BY 1") : std::string());
+    UnionQuery q;
+    const std::string hours = std::string("SELECT ") + g.hourKey +
+                              " AS k, h.devices AS n, h.passed AS p, h.first_attempts AS fa, "
+                              "h.first_passed AS fp, h.units_passed AS up, h.first_ms AS f, h.last_ms AS l "
+                              "FROM report_hours h WHERE h.kind = '" + g.kind + "'";
+    const std::string records = std::string("SELECT ") + g.key + " AS k, 1 AS n, " + pass +
+                                " AS p, CASE WHEN d.attempt = 1 THEN 1 ELSE 0 END AS fa, "
+                                "CASE WHEN d.attempt = 1 THEN " + pass + " ELSE 0 END AS fp, "
+                                "CASE WHEN d.first_pass = 1 THEN " + pass + " ELSE 0 END AS up, "
+                                "d.started_ms AS f, d.ended_ms AS l FROM " + g.from + " WHERE 1 = 1";
+    q.addWindow(window, query.station, hours, records);
+    const bool grouped = g.by[0] != 0;
+    const std::string sql = std::string("SELECT ") + (grouped ? "x.k" : "''") +
+                            ", SUM(x.n), SUM(x.p), SUM(x.fa), SUM(x.fp), SUM(x.fa), SUM(x.up), MIN(x.f), MAX(x.l) "
+                            "FROM " + q.from() + (grouped ? " GROUP BY x.k ORDER BY x.k" : "");
     std::vector<SqlRow> rows;
-    if (!db_->exec(sql, params, &rows, why)) return false;
+    if (!db_->exec(sql, q.params, &rows, why)) return false;
     for (const SqlRow& r : rows) {
       YieldFigures f;
       f.group = std::string(g.by) == "hour" ? hourText(number(r[0])) : r[0];
@@ -103,7 +168,7 @@ bool RecordStore::report(const ReportQuery& query, Report* out, std::string* err
   *out = Report();
   if (!query.by.empty() && !figures(*grouping, &out->groups, &why)) return failed(error, why);
   // Each device falls in exactly one group of a device grouping: the total
-  // adds them up instead of reading every record once more.
+  // adds them up instead of reading the figures once more.
   if (!query.by.empty() && query.by != "step") {
     for (const YieldFigures& g : out->groups) addTo(&out->total, g);
   } else {
@@ -112,11 +177,15 @@ bool RecordStore::report(const ReportQuery& query, Report* out, std::string* err
     if (!total.empty()) out->total = total[0];
     out->total.group.clear();
   }
+  UnionQuery failures;
+  failures.addWindow(window, query.station,
+                     "SELECT h.failed_step AS step, h.failure AS reason, h.devices AS n FROM report_failures h "
+                     "WHERE 1 = 1",
+                     "SELECT d.failed_step AS step, d.failure AS reason, 1 AS n FROM devices d WHERE d.pass = 0");
   std::vector<SqlRow> rows;
-  if (!db_->exec("SELECT d.failed_step, d.failure, COUNT(*) FROM devices d" + where +
-                     " AND d.pass = 0 GROUP BY d.failed_step, d.failure ORDER BY 3 DESC, 1, 2 LIMIT " +
-                     std::to_string(kTopFailures),
-                 params, &rows, &why)) {
+  if (!db_->exec("SELECT x.step, x.reason, SUM(x.n) FROM " + failures.from() +
+                     " GROUP BY x.step, x.reason ORDER BY 3 DESC, 1, 2 LIMIT " + std::to_string(kTopFailures),
+                 failures.params, &rows, &why)) {
     return failed(error, why);
   }
   for (const SqlRow& r : rows) out->topFailures.push_back({r[0], r[1], number(r[2])});

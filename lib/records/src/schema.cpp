@@ -10,9 +10,18 @@
 namespace records {
 namespace {
 
+// A group's figures from its records, `pass` saying what counts as passed:
+// devices, passed, first attempts, first attempts passed, units passed at
+// last, first start and last end.
+std::string reportSums(const std::string& pass) {
+  return "COUNT(*), SUM(" + pass + "), SUM(CASE WHEN attempt = 1 THEN 1 ELSE 0 END), SUM(CASE WHEN attempt = 1 THEN " +
+         pass + " ELSE 0 END), SUM(CASE WHEN first_pass = 1 THEN " + pass +
+         " ELSE 0 END), MIN(started_ms), MAX(ended_ms)";
+}
+
 // migrations[i] takes a database from version i to i + 1. Statements every
 // engine takes (SQLite and PostgreSQL).
-const std::vector<std::vector<const char*>> kMigrations = {
+const std::vector<std::vector<std::string>> kMigrations = {
     {
         "CREATE TABLE runs (id TEXT PRIMARY KEY, station TEXT NOT NULL, operator TEXT NOT NULL, "
         "started_ms BIGINT NOT NULL, ended_ms BIGINT NOT NULL, steps TEXT NOT NULL, mode TEXT NOT NULL, "
@@ -35,6 +44,31 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "ms BIGINT NOT NULL, bytes BIGINT NOT NULL, PRIMARY KEY (device_id, step))",
         "CREATE TABLE serial_counters (range_key TEXT PRIMARY KEY, next_value BIGINT NOT NULL)",
         "CREATE TABLE unsent (device_id TEXT PRIMARY KEY)",
+    },
+    // The report's figures per hour, kept as each device is saved, so that
+    // a report reads one row per hour and group instead of every record.
+    // Kind '' counts devices per hour and station (total, by station, by
+    // hour); 'firmware' and 'model' per firmware after and chip model;
+    // 'step' counts step rows, a step's pass being its own. The hour is
+    // ended_ms / 3600000, as the report groups.
+    {
+        "CREATE TABLE report_hours (kind TEXT NOT NULL, ended_hour BIGINT NOT NULL, station TEXT NOT NULL, "
+        "group_key TEXT NOT NULL, devices BIGINT NOT NULL, passed BIGINT NOT NULL, first_attempts BIGINT NOT NULL, "
+        "first_passed BIGINT NOT NULL, units_passed BIGINT NOT NULL, first_ms BIGINT NOT NULL, "
+        "last_ms BIGINT NOT NULL, PRIMARY KEY (kind, ended_hour, station, group_key))",
+        "CREATE TABLE report_failures (ended_hour BIGINT NOT NULL, station TEXT NOT NULL, failed_step TEXT NOT NULL, "
+        "failure TEXT NOT NULL, devices BIGINT NOT NULL, PRIMARY KEY (ended_hour, station, failed_step, failure))",
+        // The records a database holds already.
+        "INSERT INTO report_hours SELECT '', ended_ms / 3600000, station, '', " + reportSums("pass") +
+            " FROM devices GROUP BY 2, 3",
+        "INSERT INTO report_hours SELECT 'firmware', ended_ms / 3600000, station, fw_after, " + reportSums("pass") +
+            " FROM devices GROUP BY 2, 3, 4",
+        "INSERT INTO report_hours SELECT 'model', ended_ms / 3600000, station, chip_model, " + reportSums("pass") +
+            " FROM devices GROUP BY 2, 3, 4",
+        "INSERT INTO report_hours SELECT 'step', ended_ms / 3600000, station, s.step, " + reportSums("s.ok") +
+            " FROM device_steps s JOIN devices d ON d.id = s.device_id GROUP BY 2, 3, 4",
+        "INSERT INTO report_failures SELECT ended_ms / 3600000, station, failed_step, failure, COUNT(*) FROM devices "
+        "WHERE pass = 0 GROUP BY 1, 2, 3, 4",
     },
 };
 
@@ -59,7 +93,7 @@ bool RecordStore::migrate(std::string* error) {
     return fail();
   }
   for (int v = version; v < kSchemaVersion; ++v) {
-    for (const char* statement : kMigrations[static_cast<size_t>(v)]) {
+    for (const std::string& statement : kMigrations[static_cast<size_t>(v)]) {
       if (!db_->exec(statement, {}, &why)) return fail();
     }
   }

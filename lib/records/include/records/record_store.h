@@ -21,7 +21,7 @@ class SqlConnection;
 enum class OpenFailure { None, BadInput, Unreachable };
 
 // The schema this program writes; a database at a later one is refused.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 class RecordStore {
  public:
@@ -65,6 +65,9 @@ class RecordStore {
   bool migrate(std::string* error);
   bool loadRun(const std::string& id, RunRecord* run, std::string* error);
   bool loadDevice(const std::string& id, DeviceRecord* device, std::string* error);
+  // Adds a device being saved to the report's hourly figures (inside the
+  // transaction that saves it); `failure` as the device's row holds it.
+  bool addToReportHours(const DeviceRecord& device, bool firstPass, const std::string& failure, std::string* error);
   // `what`: the database's name and the error, in one line.
   bool failed(std::string* error, const std::string& what);
 

@@ -9,6 +9,10 @@
 
 namespace records {
 
+// Records are counted in whole hours since the epoch (UTC), by their end.
+constexpr int64_t kHourMs = 3600000;
+constexpr int64_t hourOf(int64_t endedMs) { return endedMs / kHourMs; }
+
 struct ReportQuery {
   int64_t sinceMs = 0;  // 0: from the first record
   int64_t untilMs = 0;  // 0: to the last; exclusive
