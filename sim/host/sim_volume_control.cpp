@@ -146,6 +146,8 @@ int32_t SimVolumeControl::release(const std::string& mountPoint, bool* unmounted
 void SimVolumeControl::noteMounted(size_t index) {
   std::lock_guard<std::mutex> lock(mutex_);
   mountedByUs_[index] = true;
+  // A new, empty volume: whatever is written to it from now on is new.
+  writeBack_[index].flushed = 0;
 }
 
 size_t SimVolumeControl::unmounts(size_t index) const {

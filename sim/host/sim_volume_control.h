@@ -35,7 +35,7 @@ class SimVolumeControl : public VolumeControl {
   void wrote(const std::string& mountPoint, uint64_t bytes) override;
   void synced(const std::string& mountPoint) override;
 
-  // The bench's formatter mounted bridge `index`'s volume.
+  // The bench's formatter mounted bridge `index`'s volume, a new and empty one.
   void noteMounted(size_t index);
   // Data written to a volume moves over the bridge's USB links through
   // `move` (set once, before use): while it is written, and at a flush or

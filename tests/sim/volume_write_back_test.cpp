@@ -111,4 +111,27 @@ TEST(VolumeWriteBack, AFlushWaitsForEverythingWritten) {
   EXPECT_EQ(host->busBytes(0), size);
 }
 
+// An unmount of a volume the bench's formatter mounted writes it out as a
+// flush does; the new volume's data counts from empty.
+TEST(VolumeWriteBack, AnUnmountWritesTheVolumeOut) {
+  const auto host = benchWithASharedLink();
+  ASSERT_TRUE(host);
+  const std::string volume = host->volumeFolder(0);
+  std::string error;
+  writeFile(fs::path(volume) / "old.bin", 5 * kMiB);
+  ASSERT_EQ(host->volumeControl().flush(volume, &error), 0) << error;
+  ASSERT_EQ(host->busBytes(0), 5 * kMiB);
+
+  platform::DiskFormatRequest request;
+  request.devicePath = host->devicePath(0);
+  request.label = "NEW";
+  platform::DiskFormatReport report;
+  ASSERT_EQ(host->diskFormat().format(request, &report), 0) << report.error;
+  writeFile(fs::path(volume) / "new.bin", 2 * kMiB);
+  bool unmounted = false;
+  ASSERT_EQ(host->volumeControl().release(volume, &unmounted, &error), 0) << error;
+  EXPECT_TRUE(unmounted);
+  EXPECT_EQ(host->busBytes(0), 7 * kMiB);
+}
+
 }  // namespace
