@@ -162,6 +162,15 @@ void SimDeviceIo::dataTime(const BenchSlot& slot, uint64_t bytes, uint64_t ownRa
     return;
   }
   bus_->transfer(found->second, bytes, ownRate);
+  std::lock_guard<std::mutex> lock(busBytesMutex_);
+  busBytes_[&slot] += bytes;
+}
+
+uint64_t SimDeviceIo::busBytes(size_t index) const {
+  if (index >= bench_.size()) return 0;
+  std::lock_guard<std::mutex> lock(busBytesMutex_);
+  const auto found = busBytes_.find(bench_[index].get());
+  return found == busBytes_.end() ? 0 : found->second;
 }
 
 void SimDeviceIo::moveData(size_t index, uint64_t bytes) {

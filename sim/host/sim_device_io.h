@@ -33,6 +33,9 @@ class SimDeviceIo : public DeviceIo {
   // Moves `bytes` of slot `index` over its links (data written back from
   // the host's cache, for example); returns at once without shared links.
   void moveData(size_t index, uint64_t bytes);
+  // The bytes of slot `index` that have crossed its shared links so far
+  // (commands' data and moved data); 0 without shared links.
+  uint64_t busBytes(size_t index) const;
 
  private:
   struct OpenHandle {
@@ -52,6 +55,8 @@ class SimDeviceIo : public DeviceIo {
   Bench& bench_;
   std::unique_ptr<SharedBus> bus_;
   std::map<const BenchSlot*, std::vector<size_t>> links_;  // slots with shared links only
+  mutable std::mutex busBytesMutex_;
+  std::map<const BenchSlot*, uint64_t> busBytes_;
   std::mutex handlesMutex_;
   std::map<NativeHandle, OpenHandle> handles_;
   NativeHandle nextHandle_ = 0x100;

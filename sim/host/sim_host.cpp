@@ -56,7 +56,7 @@ class SimHostImpl final : public SimHost, private BenchListener {
     const auto& rates = topology.linkBytesPerSecond;
     if (std::any_of(rates.begin(), rates.end(), [](uint64_t r) { return r != 0; })) {
       deviceIo_.shareLinks(rates, topology.slotLinks);
-      volumes_.onFlush([this](size_t index, uint64_t bytes) { deviceIo_.moveData(index, bytes); });
+      volumes_.onWriteBack([this](size_t index, uint64_t bytes) { deviceIo_.moveData(index, bytes); });
     }
   }
 
@@ -78,6 +78,7 @@ class SimHostImpl final : public SimHost, private BenchListener {
   VolumeControl& volumeControl() override { return volumes_; }
   void setVolumeFaults(int32_t flushCode, int32_t unmountCode) override { volumes_.setFaults(flushCode, unmountCode); }
   size_t volumeUnmounts(size_t index) const override { return volumes_.unmounts(index); }
+  uint64_t busBytes(size_t index) const override { return deviceIo_.busBytes(index); }
   size_t bridgeCount() const override { return bridgeCount_; }
   sim::Bridge& bridge(size_t index) override { return slot(index).bridge; }
 

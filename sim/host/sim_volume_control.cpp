@@ -1,5 +1,6 @@
 #include "sim_volume_control.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/sim_host.h"
@@ -34,6 +35,79 @@ bool SimVolumeControl::bridgeAt(const std::string& mountPoint, size_t* index) co
   return false;
 }
 
+SimVolumeControl::~SimVolumeControl() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  writeBackChanged_.notify_all();
+  for (auto& [index, volume] : writeBack_)
+    if (volume.mover.joinable()) volume.mover.join();
+}
+
+void SimVolumeControl::wrote(const std::string& mountPoint, uint64_t bytes) {
+  size_t index = 0;
+  if (!move_ || bytes == 0 || !bridgeAt(mountPoint, &index)) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stopping_) return;
+  WriteBack& volume = writeBack_[index];
+  volume.waiting += bytes;
+  if (!volume.mover.joinable()) volume.mover = std::thread([this, index] { moveWritten(index); });
+  writeBackChanged_.notify_all();
+  // Like a host's cache, the volume holds only so much unwritten data.
+  writeBackChanged_.wait(lock, [&] { return stopping_ || volume.waiting + volume.moving <= kWriteBackLimit; });
+}
+
+void SimVolumeControl::synced(const std::string& mountPoint) {
+  size_t index = 0;
+  if (!move_ || !bridgeAt(mountPoint, &index)) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  drain(lock, writeBack_[index]);
+}
+
+void SimVolumeControl::moveWritten(size_t index) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  WriteBack& volume = writeBack_[index];
+  for (;;) {
+    writeBackChanged_.wait(lock, [&] { return stopping_ || volume.waiting > 0; });
+    if (stopping_) return;
+    const uint64_t piece = std::min(volume.waiting, kWriteBackPiece);
+    volume.waiting -= piece;
+    volume.moving = piece;
+    lock.unlock();
+    move_(index, piece);
+    lock.lock();
+    volume.moving = 0;
+    volume.moved += piece;
+    writeBackChanged_.notify_all();
+  }
+}
+
+void SimVolumeControl::drain(std::unique_lock<std::mutex>& lock, const WriteBack& volume) {
+  writeBackChanged_.wait(lock, [&] { return stopping_ || (volume.waiting == 0 && volume.moving == 0); });
+}
+
+void SimVolumeControl::writeOut(size_t index, const std::string& mountPoint) {
+  if (!move_) return;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    drain(lock, writeBack_[index]);
+  }
+  // What reached the folder some other way than through wrote() (a file
+  // written directly) goes now.
+  const uint64_t now = bytesIn(mountPoint);
+  uint64_t outstanding = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WriteBack& volume = writeBack_[index];
+    const uint64_t added = now > volume.flushed ? now - volume.flushed : 0;
+    outstanding = added > volume.moved ? added - volume.moved : 0;
+    volume.flushed = now;
+    volume.moved = 0;
+  }
+  move_(index, outstanding);
+}
+
 int32_t SimVolumeControl::flush(const std::string& mountPoint, std::string* error) {
   size_t index = 0;
   if (!bridgeAt(mountPoint, &index)) {
@@ -44,18 +118,7 @@ int32_t SimVolumeControl::flush(const std::string& mountPoint, std::string* erro
     *error = mountPoint + ": writing the volume's data to the medium failed (error " + std::to_string(code) + ")";
     return code;
   }
-  if (move_) {
-    // What the cache holds for the medium goes over the bus now.
-    const uint64_t now = bytesIn(mountPoint);
-    uint64_t written = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      uint64_t& flushed = flushedBytes_[index];
-      written = now > flushed ? now - flushed : 0;
-      flushed = now;
-    }
-    move_(index, written);
-  }
+  writeOut(index, mountPoint);
   return 0;
 }
 
@@ -63,12 +126,17 @@ int32_t SimVolumeControl::release(const std::string& mountPoint, bool* unmounted
   *unmounted = false;
   size_t index = 0;
   if (!bridgeAt(mountPoint, &index)) return 0;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!mountedByUs_[index]) return 0;
-  if (const int32_t code = unmountFault_) {
-    *error = mountPoint + ": unmount failed (error " + std::to_string(code) + ")";
-    return code;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!mountedByUs_[index]) return 0;
+    if (const int32_t code = unmountFault_) {
+      *error = mountPoint + ": unmount failed (error " + std::to_string(code) + ")";
+      return code;
+    }
   }
+  // An unmount writes the volume's data out first, as a flush does.
+  writeOut(index, mountPoint);
+  std::lock_guard<std::mutex> lock(mutex_);
   mountedByUs_[index] = false;
   ++unmounts_[index];
   *unmounted = true;
@@ -78,6 +146,8 @@ int32_t SimVolumeControl::release(const std::string& mountPoint, bool* unmounted
 void SimVolumeControl::noteMounted(size_t index) {
   std::lock_guard<std::mutex> lock(mutex_);
   mountedByUs_[index] = true;
+  // A new, empty volume: whatever is written to it from now on is new.
+  writeBack_[index].flushed = 0;
 }
 
 size_t SimVolumeControl::unmounts(size_t index) const {

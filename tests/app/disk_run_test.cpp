@@ -226,7 +226,7 @@ TEST(PreloadCopy, AFileSwappedForALinkDuringTheCopyFailsIt) {
   ASSERT_EQ(tree.error(), "");
   QString error;
   bool swapped = false;
-  const int32_t status = copyPreloadTree(tree, QString::fromStdString(volume.string()), [&] {
+  const int32_t status = copyPreloadTree(tree, QString::fromStdString(volume.string()), nullptr, [&] {
     if (swapped) return;
     swapped = true;
     fs::remove(preload / "b.txt");

@@ -53,6 +53,27 @@ TEST(SharedBus, SharesChangeAsTransfersStartAndEnd) {
   EXPECT_DOUBLE_EQ(schedule.finishTime(second, 1.5), 2.0);
 }
 
+// Data put on the bus in pieces, each started as the one before ends (a
+// volume's write-back), holds the link as long as the same bytes at once,
+// alone or beside a transfer that shares the link.
+TEST(SharedBus, DataMovedInPiecesTakesAsLongAsAtOnce) {
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "beside a transfer of 4 MB" : "alone");
+    BusSchedule schedule({kMB});
+    const BusSchedule::Id other = beside ? schedule.start(0, {0}, 4 * kMB, 0) : 0;
+    double t = 0;
+    for (int piece = 0; piece < 4; ++piece) {
+      const BusSchedule::Id id = schedule.start(t, {0}, kMB, 0);
+      t = schedule.finishTime(id, t);
+      schedule.end(id, t);
+    }
+    EXPECT_NEAR(t, beside ? 8.0 : 4.0, 1e-9);
+    if (beside) {
+      EXPECT_NEAR(schedule.finishTime(other, t), 8.0, 1e-9);
+    }
+  }
+}
+
 // Every bridge's path names the shared links between it and its
 // controller; a bench without link speeds has none.
 TEST(SharedBus, BridgesReachTheirControllerThroughTheLinksOfTheirHubs) {

@@ -136,13 +136,13 @@ int32_t QFwUpdateThread::Write_preload_files() {
   const QString root = getVolumeLetter(bridgeDiskPath(*current), &letter)
                            ? QString::fromStdString(letter) : QString();
   QString failure;
+  platform::VolumeControl& volumes = platform::host().volumeControl();
   if (root.isEmpty() || !QFileInfo(root).isDir()) {
     failure = QString("%1 does not exists.").arg(root.isEmpty() ? devicePath() + " volume" : root);
-  } else if (copyPreloadTree(PreloadTree(fwdata.settings.PreloadSel), root, [this] { advanceProgress(1); },
+  } else if (copyPreloadTree(PreloadTree(fwdata.settings.PreloadSel), root, &volumes, [this] { advanceProgress(1); },
                              &failure) == 0) {
     // The device counts as passed only once the files are on the medium:
     // flushed, and unmounted when this program mounted the volume.
-    platform::VolumeControl& volumes = platform::host().volumeControl();
     std::string why;
     bool unmounted = false;
     if (volumes.flush(letter, &why) != 0 || volumes.release(letter, &unmounted, &why) != 0) {

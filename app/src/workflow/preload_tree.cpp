@@ -34,8 +34,8 @@ PreloadTree::PreloadTree(const QString& folder) : folder_(folder) {
   }
 }
 
-int32_t copyPreloadTree(const PreloadTree& tree, const QString& targetRoot, const std::function<void()>& advance,
-                        QString* error) {
+int32_t copyPreloadTree(const PreloadTree& tree, const QString& targetRoot, platform::VolumeControl* volumes,
+                        const std::function<void()>& advance, QString* error) {
   if (!tree.error().isEmpty()) {
     *error = tree.error();
     return -1;
@@ -43,7 +43,7 @@ int32_t copyPreloadTree(const PreloadTree& tree, const QString& targetRoot, cons
   for (const QString& skipped : tree.skipped()) {
     BL_LOG(LOG_WARNING, "Preload entry left out: %s", skipped.toUtf8().constData());
   }
-  platform::VolumeTreeWriter writer;
+  platform::VolumeTreeWriter writer(volumes);
   std::string why;
   int32_t status = writer.open(tree.folder().toStdString(), targetRoot.toStdString(), &why);
   for (int i = 0; status == 0 && i < tree.entries().size(); ++i) {

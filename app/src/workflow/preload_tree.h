@@ -33,8 +33,13 @@ class PreloadTree {
   QString error_;
 };
 
+namespace platform {
+class VolumeControl;
+}
+
 // Copies the entries to below `targetRoot` in order and writes the files
 // and folders through to the medium; `advance` is called after each entry.
-// 0, or -1 with *error naming the source and target.
-int32_t copyPreloadTree(const PreloadTree& tree, const QString& targetRoot, const std::function<void()>& advance,
-                        QString* error);
+// `volumes` (may be null) hears of every write to the volume. 0, or -1
+// with *error naming the source and target.
+int32_t copyPreloadTree(const PreloadTree& tree, const QString& targetRoot, platform::VolumeControl* volumes,
+                        const std::function<void()>& advance, QString* error);

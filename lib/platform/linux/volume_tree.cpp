@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <system_error>
 
 #include "errno_map.h"
@@ -148,8 +149,9 @@ int writeAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
-// Copies from `in` to `out` and writes `out` through to the medium.
-int copyData(int in, int out) {
+// Copies from `in` to `out` and writes `out` through to the medium;
+// `wrote` hears of each piece written.
+int copyData(int in, int out, const std::function<void(uint64_t)>& wrote) {
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -159,6 +161,7 @@ int copyData(int in, int out) {
     }
     if (n == 0) break;
     if (const int err = writeAll(out, buffer.data(), static_cast<size_t>(n))) return err;
+    wrote(static_cast<uint64_t>(n));
   }
   return ::fsync(out) == 0 ? 0 : errno;
 }
@@ -280,7 +283,11 @@ int32_t VolumeTreeWriter::copyFile(const std::string& relative, std::string* err
   // O_EXCL: whatever appears at that name meanwhile (a link) is not opened.
   Fd out(::openat(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (out.get() < 0) return failure(errno, what, error);
-  if (const int err = copyData(in.get(), out.get())) return failure(err, what, error);
+  const auto wrote = [this](uint64_t bytes) {
+    if (volumes_) volumes_->wrote(targetPath_, bytes);
+  };
+  if (const int err = copyData(in.get(), out.get(), wrote)) return failure(err, what, error);
+  if (volumes_) volumes_->synced(targetPath_);
   // close() gives the descriptor up whatever it says; a failure is a lost write.
   if (::close(out.release()) != 0) return failure(errno, what, error);
   return 0;

@@ -28,11 +28,15 @@ const char* folderEntryKindName(FolderEntry::Kind kind);
 [[nodiscard]] int32_t listFolderTree(const std::string& folder, std::vector<FolderEntry>* entries,
                                      std::string* error);
 
+class VolumeControl;
+
 // Writes the entries of one source folder below one volume's root. Errors
 // name the source and the target path.
 class VolumeTreeWriter {
  public:
-  VolumeTreeWriter() = default;
+  // `volumes` (may be null) hears of every write to the volume, so that a
+  // host that plays the system's write-back can follow it.
+  explicit VolumeTreeWriter(VolumeControl* volumes = nullptr) : volumes_(volumes) {}
   ~VolumeTreeWriter();
   VolumeTreeWriter(const VolumeTreeWriter&) = delete;
   VolumeTreeWriter& operator=(const VolumeTreeWriter&) = delete;
@@ -56,6 +60,7 @@ class VolumeTreeWriter {
   std::string sourceText(const std::string& relative) const;
   std::string targetText(const std::string& relative) const;
 
+  VolumeControl* volumes_;
   int sourceRoot_ = -1;
   int targetRoot_ = -1;
   std::string sourcePath_;
@@ -75,6 +80,17 @@ class VolumeControl {
   // format); a volume mounted by anyone else stays. *unmounted says which.
   // 0, or an error code with *error naming the mount point.
   [[nodiscard]] virtual int32_t release(const std::string& mountPoint, bool* unmounted, std::string* error) = 0;
+  // The program wrote `bytes` more to a file on the volume at `mountPoint`.
+  // A real system writes its cache back by itself: nothing to do. The
+  // simulated bench starts moving them over the bridge's USB links, and
+  // returns only once it holds no more than its limit of unwritten data.
+  virtual void wrote(const std::string& mountPoint, uint64_t bytes) {
+    (void)mountPoint;
+    (void)bytes;
+  }
+  // A file on the volume was synced: returns once what was written to the
+  // volume is on the medium (a real system's fsync has seen to it).
+  virtual void synced(const std::string& mountPoint) { (void)mountPoint; }
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,10 @@ class SimHost : public Host {
   virtual void setVolumeFaults(int32_t flushCode, int32_t unmountCode) = 0;
   // How often bridge `index`'s volume was unmounted through volumeControl().
   virtual size_t volumeUnmounts(size_t index) const = 0;
+  // The bytes of bridge `index` that have crossed its shared USB links so
+  // far (commands' data, its volume's write-back); 0 on a bench without
+  // shared links.
+  virtual uint64_t busBytes(size_t index) const = 0;
 };
 
 // Builds a simulated host. Returns null and sets *error (one line naming the
