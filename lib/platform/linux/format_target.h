@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/disk_format.h"
+#include "process_capabilities.h"
 #include "sysfs.h"
 
 namespace platform::linuxbackend {
@@ -24,6 +26,7 @@ struct FormatTools {
   std::string mount = "/usr/bin/mount";
   std::string umount = "/usr/bin/umount";
   std::string udisksctl = "/usr/bin/udisksctl";
+  std::string busctl = "/usr/bin/busctl";  // asks udisks2 to re-read a partition table
 };
 
 struct FormatSystem {
@@ -34,6 +37,13 @@ struct FormatSystem {
   std::vector<std::string> removableRoots = {"/media/", "/run/media/"};
   FormatTools tools;
   int toolTimeoutSeconds = 600;
+  // Whether this process may have the kernel re-read a partition table
+  // itself (CAP_SYS_ADMIN, root). An operator's process may not: udisks2
+  // re-reads it on request, and udev does when the partitioning tool
+  // closes the disk.
+  std::function<bool()> mayRereadPartitions = processMayRereadPartitions;
+  // How long the kernel may take to show the new partition after that.
+  int partitionWaitMilliseconds = 10000;
 };
 
 struct FormatTarget {

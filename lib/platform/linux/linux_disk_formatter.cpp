@@ -3,15 +3,46 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "partition_extent.h"
 #include "platform/win_error.h"
 #include "tool_runner.h"
 
 namespace platform::linuxbackend {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr auto kPartitionPoll = std::chrono::milliseconds(100);
+
+// "10 s", "0.3 s".
+std::string secondsText(int milliseconds) {
+  std::string text = std::to_string(milliseconds / 1000);
+  if (milliseconds % 1000 != 0) text += "." + std::to_string(milliseconds % 1000 / 100);
+  return text + " s";
+}
+
+// udisks2's object for block device `name`: letters, digits and '_' kept,
+// every other byte as _xx.
+std::string udisksBlockObject(const std::string& name) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string path = "/org/freedesktop/UDisks2/block_devices/";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '_') {
+      path += c;
+    } else {
+      path += '_';
+      path += kHex[byte >> 4];
+      path += kHex[byte & 15];
+    }
+  }
+  return path;
+}
 
 // The partition table as sfdisk reads it: fixed text, nothing of the caller.
 std::string partitionScript(PartitionStyle style, FileSystem fileSystem) {
@@ -42,6 +73,69 @@ bool LinuxDiskFormatter::step(const std::string& what, const std::string& tool, 
     return false;
   }
   return true;
+}
+
+bool LinuxDiskFormatter::udisksRuns() const {
+  struct stat st;
+  return ::stat(system_.udisksRunDir.c_str(), &st) == 0;
+}
+
+bool LinuxDiskFormatter::settleUdev(DiskFormatReport* report, int32_t* status) {
+  return ::access(system_.tools.udevadm.c_str(), X_OK) != 0 ||
+         step("udev settle", system_.tools.udevadm, {"settle", "--timeout=30"}, "", report, status);
+}
+
+bool LinuxDiskFormatter::rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by,
+                                          int32_t* status) {
+  if (system_.mayRereadPartitions()) {
+    *by = "blockdev";
+    return step("re-read partitions", system_.tools.blockdev, {"--rereadpt", target.diskNode}, "", report, status);
+  }
+  // The kernel lets only CAP_SYS_ADMIN re-read a table. udisks2 does it
+  // for us when polkit allows it; without udisks2, udev does it by itself
+  // once the partitioning tool has closed the disk (its watch on disks).
+  if (udisksRuns() && ::access(system_.tools.busctl.c_str(), X_OK) == 0) {
+    *by = "udisks2";
+    return step("re-read partitions", system_.tools.busctl,
+                {"call", "--system", "org.freedesktop.UDisks2", udisksBlockObject(target.blockName),
+                 "org.freedesktop.UDisks2.Block", "Rescan", "a{sv}", "0"},
+                "", report, status);
+  }
+  *by = "udev";
+  return true;
+}
+
+int32_t LinuxDiskFormatter::waitForNewPartition(const FormatTarget& target, const std::string& rereadBy,
+                                                DiskFormatReport* report) {
+  int32_t status = 0;
+  if (!step("read partition table", system_.tools.sfdisk, {"--dump", target.diskNode}, "", report, &status)) {
+    return status;
+  }
+  const std::optional<PartitionExtent> written = firstPartitionOfDump(report->log.back());
+  if (!written) {
+    report->error = devicePath_ + ": the new partition table on " + target.diskNode + " lists no partition";
+    return kErrorGenFailure;
+  }
+  // Until the kernel has re-read the table it may still show the old
+  // partition under the new one's name: wait for the new one's place.
+  const std::string name = partitionName(target);
+  const int waitMs = std::max(0, system_.partitionWaitMilliseconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  bool waited = false;
+  std::optional<PartitionExtent> seen;
+  while (!((seen = kernelPartitionExtent(system_.paths.sys, name)) && *seen == *written)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      report->error = devicePath_ + ": the new partition " + name + " did not appear on " + target.diskNode +
+                      " within " + secondsText(waitMs) + " (partition table re-read by " + rereadBy + ")" +
+                      (seen ? "; the kernel still shows the old " + name : std::string());
+      return kErrorNotReady;
+    }
+    waited = true;
+    std::this_thread::sleep_for(kPartitionPoll);
+  }
+  // udev gives the new node its group only once it has handled the arrival.
+  if (waited && !settleUdev(report, &status)) return status;
+  return 0;
 }
 
 std::string LinuxDiskFormatter::partitionName(const FormatTarget& target) {
@@ -77,11 +171,11 @@ int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatR
             partitionScript(request.partitionStyle, request.fileSystem), report, &status)) {
     return status;
   }
-  if (!step("re-read partitions", system_.tools.blockdev, {"--rereadpt", disk}, "", report, &status)) return status;
-  if (::access(system_.tools.udevadm.c_str(), X_OK) == 0 &&
-      !step("udev settle", system_.tools.udevadm, {"settle", "--timeout=30"}, "", report, &status)) {
-    return status;
-  }
+  std::string rereadBy;
+  if (!rereadPartitions(target, report, &rereadBy, &status)) return status;
+  if (!settleUdev(report, &status)) return status;
+  status = waitForNewPartition(target, rereadBy, report);
+  if (status != 0) return status;
   // The disk may have left and its name gone to another one meanwhile.
   status = checkPartitionOfTarget(system_, request, target, partitionName(target), &report->error);
   if (status != 0) return status;
@@ -101,9 +195,7 @@ int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatR
   }
   if (!made) return status;
 
-  struct stat st;
-  const bool udisks = ::stat(system_.udisksRunDir.c_str(), &st) == 0 && ::access(system_.tools.udisksctl.c_str(), X_OK) == 0;
-  if (udisks) {
+  if (udisksRuns() && ::access(system_.tools.udisksctl.c_str(), X_OK) == 0) {
     if (!step("mount", system_.tools.udisksctl, {"mount", "--no-user-interaction", "--block-device", part}, "",
               report, &status)) {
       return status;

@@ -1,7 +1,8 @@
 // Formatting on Linux: safety checks, then wipefs, sfdisk, a partition
-// table re-read, udev settling, a check that the new partition lies on the
-// same disk, mkfs with the label, and a mount (through udisks2 when it
-// runs, else below our own folder).
+// table re-read (by blockdev with CAP_SYS_ADMIN, else by udisks2 or udev),
+// udev settling, a wait until the kernel shows the new partition, a check
+// that it lies on the same disk, mkfs with the label, and a mount (through
+// udisks2 when it runs, else below our own folder).
 #pragma once
 
 #include "format_target.h"
@@ -23,6 +24,14 @@ class LinuxDiskFormatter : public DiskFormatter {
   // it cannot start or exits with a status other than 0.
   bool step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
             const std::string& input, DiskFormatReport* report, int32_t* status);
+  bool udisksRuns() const;
+  bool settleUdev(DiskFormatReport* report, int32_t* status);
+  // Has the kernel re-read the disk's new table: itself when this process
+  // may (blockdev), else through udisks2 or udev; *by names which.
+  bool rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by, int32_t* status);
+  // Waits (bounded) until the kernel shows the first partition where the
+  // table on the disk puts it. 0, or an error code with report->error.
+  int32_t waitForNewPartition(const FormatTarget& target, const std::string& rereadBy, DiskFormatReport* report);
   static std::string partitionName(const FormatTarget& target);
 
   FormatSystem system_;
