@@ -9,6 +9,7 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "fake_sysfs.h"
 #include "linux_disk_formatter.h"
@@ -212,6 +213,35 @@ TEST_F(LinuxDiskFormatTest, AnOperatorsRereadThatBringsNoNewPartitionFails) {
     EXPECT_EQ(calls().find("mkfs"), std::string::npos) << c.what << ": " << calls();
     EXPECT_EQ(calls().find("blockdev"), std::string::npos) << c.what << ": " << calls();
   }
+}
+
+// A parallel run formats every bridge's disk with the same formatter at
+// once: a failure names its own disk, whatever another call does meanwhile.
+TEST_F(LinuxDiskFormatTest, ParallelFormatsNameTheirOwnDisk) {
+  const std::string secondUsb = "pci0000:00/0000:00:14.0/usb2/2-2/2-2:1.0";
+  sysfs_.addUsbDevice("pci0000:00/0000:00:14.0/usb2/2-2", {{"idVendor", "1234"}});
+  sysfs_.addScsiDevice(secondUsb, "7:0:0:0", kScsiTypeDisk, 4, "sdc");
+  sysfs_.setBlockNumber("sdc", 8, 32);
+  sysfs_.addPartition("sdc", "sdc1", 1, 8, 33);
+  // The first disk's mkfs fails, but only once the second format has begun.
+  const std::string begun = dir_.file("second-begun");
+  system_.tools.wipefs = standIn("wipefs", 0, "case \"$2\" in */sdc) : > '" + begun + "' ;; esac");
+  system_.tools.mkfsExfat = standIn("mkfs.exfat", 0,
+                                    "case \"$3\" in */sdb1) i=0; while [ ! -e '" + begun + "' ] && [ $i -lt 600 ]; "
+                                    "do sleep 0.1; i=$((i + 1)); done; exit 1 ;; esac");
+  LinuxDiskFormatter formatter(system_);
+  DiskFormatReport first, second;
+  DiskFormatRequest other = request();
+  other.devicePath = "\\\\.\\PHYSICALDRIVE4";
+  other.usbNodeId = machineRoot_ + "/devices/" + secondUsb;
+  int32_t firstStatus = 0, secondStatus = 0;
+  std::thread firstRun([&] { firstStatus = formatter.format(request(), &first); });
+  std::thread secondRun([&] { secondStatus = formatter.format(other, &second); });
+  firstRun.join();
+  secondRun.join();
+  EXPECT_EQ(secondStatus, 0) << second.error;
+  EXPECT_EQ(firstStatus, kErrorGenFailure);
+  EXPECT_EQ(first.error.rfind("\\\\.\\PHYSICALDRIVE3: make exFAT failed", 0), 0u) << first.error;
 }
 
 TEST_F(LinuxDiskFormatTest, FileSystemsAndMbrGetTheirOwnArguments) {

@@ -50,9 +50,37 @@ std::string partitionScript(PartitionStyle style, FileSystem fileSystem) {
   return fileSystem == FileSystem::Fat32 ? "label: dos\n,,c\n" : "label: dos\n,,7\n";
 }
 
+// One format() call: its state stays its own, as a parallel run formats
+// every bridge's disk with the same formatter at once.
+class FormatRun {
+ public:
+  FormatRun(const FormatSystem& system, MountLedger* ledger, const std::string& devicePath)
+      : system_(system), ledger_(ledger), devicePath_(devicePath) {}
+  int32_t format(const DiskFormatRequest& request, DiskFormatReport* report);
+
+ private:
+  // Runs one tool; false (with report->error naming the disk and step) when
+  // it cannot start or exits with a status other than 0.
+  bool step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
+            const std::string& input, DiskFormatReport* report, int32_t* status);
+  bool udisksRuns() const;
+  bool settleUdev(DiskFormatReport* report, int32_t* status);
+  // Has the kernel re-read the disk's new table: itself when this process
+  // may (blockdev), else through udisks2 or udev; *by names which.
+  bool rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by, int32_t* status);
+  // Waits (bounded) until the kernel shows the first partition where the
+  // table on the disk puts it. 0, or an error code with report->error.
+  int32_t waitForNewPartition(const FormatTarget& target, const std::string& rereadBy, DiskFormatReport* report);
+  static std::string partitionName(const FormatTarget& target);
+
+  const FormatSystem& system_;
+  MountLedger* ledger_;
+  const std::string devicePath_;
+};
+
 }  // namespace
 
-bool LinuxDiskFormatter::step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
+bool FormatRun::step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
                               const std::string& input, DiskFormatReport* report, int32_t* status) {
   ToolRun run;
   const int32_t started = runTool(tool, args, input, system_.toolTimeoutSeconds, &run);
@@ -75,17 +103,17 @@ bool LinuxDiskFormatter::step(const std::string& what, const std::string& tool, 
   return true;
 }
 
-bool LinuxDiskFormatter::udisksRuns() const {
+bool FormatRun::udisksRuns() const {
   struct stat st;
   return ::stat(system_.udisksRunDir.c_str(), &st) == 0;
 }
 
-bool LinuxDiskFormatter::settleUdev(DiskFormatReport* report, int32_t* status) {
+bool FormatRun::settleUdev(DiskFormatReport* report, int32_t* status) {
   return ::access(system_.tools.udevadm.c_str(), X_OK) != 0 ||
          step("udev settle", system_.tools.udevadm, {"settle", "--timeout=30"}, "", report, status);
 }
 
-bool LinuxDiskFormatter::rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by,
+bool FormatRun::rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by,
                                           int32_t* status) {
   if (system_.mayRereadPartitions()) {
     *by = "blockdev";
@@ -105,7 +133,7 @@ bool LinuxDiskFormatter::rereadPartitions(const FormatTarget& target, DiskFormat
   return true;
 }
 
-int32_t LinuxDiskFormatter::waitForNewPartition(const FormatTarget& target, const std::string& rereadBy,
+int32_t FormatRun::waitForNewPartition(const FormatTarget& target, const std::string& rereadBy,
                                                 DiskFormatReport* report) {
   int32_t status = 0;
   if (!step("read partition table", system_.tools.sfdisk, {"--dump", target.diskNode}, "", report, &status)) {
@@ -138,15 +166,14 @@ int32_t LinuxDiskFormatter::waitForNewPartition(const FormatTarget& target, cons
   return 0;
 }
 
-std::string LinuxDiskFormatter::partitionName(const FormatTarget& target) {
+std::string FormatRun::partitionName(const FormatTarget& target) {
   const std::string& name = target.blockName;
   const bool digitEnd = !name.empty() && std::isdigit(static_cast<unsigned char>(name.back()));
   return name + (digitEnd ? "p1" : "1");
 }
 
-int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatReport* report) {
+int32_t FormatRun::format(const DiskFormatRequest& request, DiskFormatReport* report) {
   *report = DiskFormatReport();
-  devicePath_ = request.devicePath;
   const std::string labelWhy = labelProblem(request.fileSystem, request.label);
   if (!labelWhy.empty()) {
     report->error = request.devicePath + ": label \"" + request.label + "\" refused: " + labelWhy;
@@ -222,6 +249,10 @@ int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatR
     if (ledger_) ledger_->add(point, {part, false});
   }
   return 0;
+}
+
+int32_t LinuxDiskFormatter::format(const DiskFormatRequest& request, DiskFormatReport* report) {
+  return FormatRun(system_, ledger_, request.devicePath).format(request, report);
 }
 
 }  // namespace platform::linuxbackend

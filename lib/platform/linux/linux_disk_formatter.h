@@ -17,26 +17,13 @@ class LinuxDiskFormatter : public DiskFormatter {
   // the volume control can unmount it again.
   explicit LinuxDiskFormatter(FormatSystem system = FormatSystem(), MountLedger* ledger = nullptr)
       : system_(std::move(system)), ledger_(ledger) {}
+  // Safe from several threads at once (a parallel run formats every
+  // bridge's disk with one formatter): each call keeps its state its own.
   int32_t format(const DiskFormatRequest& request, DiskFormatReport* report) override;
 
  private:
-  // Runs one tool; false (with report->error naming the disk and step) when
-  // it cannot start or exits with a status other than 0.
-  bool step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
-            const std::string& input, DiskFormatReport* report, int32_t* status);
-  bool udisksRuns() const;
-  bool settleUdev(DiskFormatReport* report, int32_t* status);
-  // Has the kernel re-read the disk's new table: itself when this process
-  // may (blockdev), else through udisks2 or udev; *by names which.
-  bool rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by, int32_t* status);
-  // Waits (bounded) until the kernel shows the first partition where the
-  // table on the disk puts it. 0, or an error code with report->error.
-  int32_t waitForNewPartition(const FormatTarget& target, const std::string& rereadBy, DiskFormatReport* report);
-  static std::string partitionName(const FormatTarget& target);
-
   FormatSystem system_;
   MountLedger* ledger_;
-  std::string devicePath_;
 };
 
 }  // namespace platform::linuxbackend
