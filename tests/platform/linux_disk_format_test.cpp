@@ -141,7 +141,7 @@ TEST_F(LinuxDiskFormatTest, AnOperatorHasUdisksOrUdevRereadTheTable) {
   system_.mayRereadPartitions = [] { return false; };
   const std::string dev = system_.paths.dev;
   const std::string rescan =
-      "busctl [call] [--system] [org.freedesktop.UDisks2] [/org/freedesktop/UDisks2/block_devices/sdb] "
+      "busctl [--system] [call] [org.freedesktop.UDisks2] [/org/freedesktop/UDisks2/block_devices/sdb] "
       "[org.freedesktop.UDisks2.Block] [Rescan] [a{sv}] [0]\n";
   const std::string settle = "udevadm [settle] [--timeout=30]\n";
   const std::string mkfs = "mkfs.exfat [-L] [My USB] [" + dev + "/sdb1]\n";

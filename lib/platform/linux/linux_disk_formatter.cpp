@@ -125,7 +125,7 @@ bool FormatRun::rereadPartitions(const FormatTarget& target, DiskFormatReport* r
   if (udisksRuns() && ::access(system_.tools.busctl.c_str(), X_OK) == 0) {
     *by = "udisks2";
     return step("re-read partitions", system_.tools.busctl,
-                {"call", "--system", "org.freedesktop.UDisks2", udisksBlockObject(target.blockName),
+                {"--system", "call", "org.freedesktop.UDisks2", udisksBlockObject(target.blockName),
                  "org.freedesktop.UDisks2.Block", "Rescan", "a{sv}", "0"},
                 "", report, status);
   }
