@@ -220,9 +220,9 @@ for m in $mods; do
 done
 cp "$moddir"/modules.order "$moddir"/modules.builtin* "$stage/lib/modules/$kver/"
 depmod -b "$stage" "$kver"
-printf 'root:x:0:0:root:/:/bin/sh\nmessagebus:x:100:101::/nonexistent:/bin/false\npolkitd:x:997:997::/var/lib/polkit-1:/bin/false\noperator:x:1000:1000::/home/operator:/bin/sh\n' > "$stage/etc/passwd"
-printf 'root:x:0:\ndisk:x:6:\ncdrom:x:24:\ntape:x:26:\ndialout:x:20:\nmessagebus:x:101:\nkvm:x:994:\npolkitd:x:997:\noperator:x:1000:\n' > "$stage/etc/group"
-mkdir -p "$stage/home/operator"
+printf 'root:x:0:0:root:/:/bin/sh\nmessagebus:x:100:101::/nonexistent:/bin/false\npolkitd:x:997:997::/var/lib/polkit-1:/bin/false\noperator:x:1000:1000::/home/operator:/bin/sh\nvisitor:x:1001:1001::/home/visitor:/bin/sh\n' > "$stage/etc/passwd"
+printf 'root:x:0:\ndisk:x:6:\ncdrom:x:24:\ntape:x:26:\ndialout:x:20:\nmessagebus:x:101:\nkvm:x:994:\npolkitd:x:997:\noperator:x:1000:\nvisitor:x:1001:\n' > "$stage/etc/group"
+mkdir -p "$stage/home/operator" "$stage/home/visitor"
 cp scripts/vm/init "$stage/init"
 cp scripts/vm/checks.sh "$stage/vm/checks.sh"
 cp configure/KX5530B_CG.cfg "$stage/vm/run.cfg"

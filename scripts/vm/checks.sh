@@ -27,6 +27,10 @@ OPERATOR=operator
 as_operator() {
   POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$OPERATOR" "$@" </dev/null
 }
+# An ordinary account outside the station's group.
+as_visitor() {
+  POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' visitor "$@" </dev/null
+}
 cli() {
   who=${CLI_AS:-$OPERATOR}
   echo "\$ [$who] batchline-cli --usb-id $GADGET_USB_ID $*"
@@ -439,6 +443,16 @@ if [ -n "$sata_blk" ]; then
 else
   bad "the SATA disk has a block device"
 fi
+# What the rule grants, it grants to the group only.
+b0blk=$(ls /sys/class/scsi_generic/sg$(bridge_sg 0)/device/block 2>/dev/null)
+echo "\$ [visitor] busctl --system call org.freedesktop.UDisks2 .../$b0blk org.freedesktop.UDisks2.Block Rescan a{sv} 0"
+as_visitor /usr/bin/busctl --system call org.freedesktop.UDisks2 /org/freedesktop/UDisks2/block_devices/$b0blk \
+  org.freedesktop.UDisks2.Block Rescan 'a{sv}' 0 >/tmp/udisks.out 2>&1
+urc=$?
+sed 's/^/  | /' /tmp/udisks.out
+[ "$urc" -ne 0 ] && grep -qi 'not authorized' /tmp/udisks.out \
+  && ok "udisks2 refuses an account outside the group to rescan bridge0's disk /dev/$b0blk" \
+  || bad "udisks2 refuses an account outside the group to rescan bridge0's disk /dev/$b0blk (exit $urc)"
 
 section "run as the operator: firmware, configuration page, format and preload on both gadget bridges in parallel"
 # The real formatter runs the real tools (wipefs, sfdisk, mkfs) on the
@@ -492,6 +506,21 @@ for b in 0 1; do
   fi
 done
 check_no_vendor_commands "run"
+
+section "format again as the operator while udisks2 has the volume mounted (as a desktop's automount)"
+b0=$(bridge_sg 0)
+blk=$(ls /sys/class/scsi_generic/sg$b0/device/block 2>/dev/null)
+echo "\$ [operator] udisksctl mount --no-user-interaction --block-device /dev/${blk}1"
+as_operator /usr/bin/udisksctl mount --no-user-interaction --block-device /dev/${blk}1 2>&1 | sed 's/^/  | /'
+grep -q "^/dev/${blk}1 /media/operator/" /proc/mounts && ok "the operator mounted bridge0's volume through udisks2" \
+  || bad "the operator mounted bridge0's volume through udisks2"
+CLI_TIMEOUT=300 cli --device "$(disk_path $b0)" run --steps format --fs "$RUN_FS" --label BLAGAIN --no-records
+[ "$rc" -eq 0 ] && ok "format over a mounted volume passes as the operator" \
+  || bad "format over a mounted volume passes as the operator (exit $rc)"
+udevadm settle --timeout=30
+/usr/sbin/blkid /dev/${blk}1 2>&1 | sed 's/^/  | /'
+/usr/sbin/blkid /dev/${blk}1 2>/dev/null | grep -q "LABEL=\"BLAGAIN\".*TYPE=\"$RUN_FS_TYPE\"" \
+  && ok "bridge0: the new $RUN_FS_TYPE volume labelled BLAGAIN" || bad "bridge0: the new $RUN_FS_TYPE volume labelled BLAGAIN"
 
 section "kernel messages about the gadget buses"
 (timeout 3 cat /dev/kmsg 2>/dev/null) 2>/dev/null | cut -d';' -f2- | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:|reset' | tail -30

@@ -43,7 +43,7 @@ class LinuxDiskFormatTest : public ::testing::Test {
     fs::create_directories(system_.paths.dev);
     system_.udisksRunDir = dir_.file("no-udisks");
     system_.mountRoot = dir_.file("volumes");
-    system_.mayRereadPartitions = [] { return true; };
+    system_.privileged = [] { return true; };
     system_.partitionWaitMilliseconds = 300;
     auto& t = system_.tools;
     for (std::string* tool : {&t.wipefs, &t.blockdev, &t.udevadm, &t.mkfsExfat, &t.mkfsNtfs, &t.mkfsFat,
@@ -138,7 +138,7 @@ TEST_F(LinuxDiskFormatTest, RunsTheToolsInOrderWithArgumentVectors) {
 // does it on request when it runs, else udev does it by itself; the file
 // system is made only once the kernel shows the new partition's place.
 TEST_F(LinuxDiskFormatTest, AnOperatorHasUdisksOrUdevRereadTheTable) {
-  system_.mayRereadPartitions = [] { return false; };
+  system_.privileged = [] { return false; };
   const std::string dev = system_.paths.dev;
   const std::string rescan =
       "busctl [--system] [call] [org.freedesktop.UDisks2] [/org/freedesktop/UDisks2/block_devices/sdb] "
@@ -180,7 +180,7 @@ TEST_F(LinuxDiskFormatTest, AnOperatorHasUdisksOrUdevRereadTheTable) {
 // A re-read that never shows the new partition, or one udisks2 refuses,
 // fails with one message naming the device; no file system is made.
 TEST_F(LinuxDiskFormatTest, AnOperatorsRereadThatBringsNoNewPartitionFails) {
-  system_.mayRereadPartitions = [] { return false; };
+  system_.privileged = [] { return false; };
   useUdisks();
   const std::string dev = system_.paths.dev;
   struct Case {
@@ -264,15 +264,31 @@ TEST_F(LinuxDiskFormatTest, FileSystemsAndMbrGetTheirOwnArguments) {
   }
 }
 
+// Root unmounts with umount(8); an operator, who may not, through
+// udisks2 when it runs.
 TEST_F(LinuxDiskFormatTest, UnmountsTheBridgesOwnVolumeFirst) {
   writeText(system_.paths.mountTable, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                               "40 22 8:17 / /media/op/OLD\\040NAME rw - exfat /dev/sdb1 rw\n");
-  // The stand-in for umount cannot change the table; the second look must
-  // then refuse, since the volume would still be mounted.
-  DiskFormatReport report;
-  EXPECT_EQ(LinuxDiskFormatter(system_).format(request(), &report), kErrorBusy);
-  EXPECT_EQ(calls(), "umount [/media/op/OLD NAME]\n");
-  EXPECT_NE(report.error.find("still mounted"), std::string::npos);
+                               "40 22 8:17 / /media/op/OLD\\040NAME rw - exfat " + system_.paths.dev + "/sdb1 rw\n");
+  struct Case {
+    bool privileged, udisks;
+    std::string expect;
+  } cases[] = {
+      {true, true, "umount [/media/op/OLD NAME]\n"},
+      {false, false, "umount [/media/op/OLD NAME]\n"},
+      {false, true, "udisksctl [unmount] [--no-user-interaction] [--block-device] [" + system_.paths.dev + "/sdb1]\n"},
+  };
+  for (const Case& c : cases) {
+    system_.privileged = [&c] { return c.privileged; };
+    system_.udisksRunDir = dir_.file("no-udisks");
+    if (c.udisks) useUdisks();
+    ::unlink(dir_.file("calls").c_str());
+    // The stand-in cannot change the table; the second look must then
+    // refuse, since the volume would still be mounted.
+    DiskFormatReport report;
+    EXPECT_EQ(LinuxDiskFormatter(system_).format(request(), &report), kErrorBusy);
+    EXPECT_EQ(calls(), c.expect);
+    EXPECT_NE(report.error.find("still mounted"), std::string::npos);
+  }
 }
 
 TEST_F(LinuxDiskFormatTest, RefusesAndRunsNothing) {

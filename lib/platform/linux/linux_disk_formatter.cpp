@@ -65,6 +65,8 @@ class FormatRun {
             const std::string& input, DiskFormatReport* report, int32_t* status);
   bool udisksRuns() const;
   bool settleUdev(DiskFormatReport* report, int32_t* status);
+  // Unmounts one of the bridge's own volumes before the disk is written.
+  bool unmount(const MountedFileSystem& mount, DiskFormatReport* report, int32_t* status);
   // Has the kernel re-read the disk's new table: itself when this process
   // may (blockdev), else through udisks2 or udev; *by names which.
   bool rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by, int32_t* status);
@@ -108,6 +110,16 @@ bool FormatRun::udisksRuns() const {
   return ::stat(system_.udisksRunDir.c_str(), &st) == 0;
 }
 
+bool FormatRun::unmount(const MountedFileSystem& mount, DiskFormatReport* report, int32_t* status) {
+  // Only root may unmount with umount(8) what fstab does not name; an
+  // operator has udisks2 do it (the desktop's automount, or ours).
+  if (!system_.privileged() && udisksRuns() && ::access(system_.tools.udisksctl.c_str(), X_OK) == 0) {
+    return step("unmount", system_.tools.udisksctl,
+                {"unmount", "--no-user-interaction", "--block-device", mount.device}, "", report, status);
+  }
+  return step("unmount", system_.tools.umount, {mount.mountPoint}, "", report, status);
+}
+
 bool FormatRun::settleUdev(DiskFormatReport* report, int32_t* status) {
   return ::access(system_.tools.udevadm.c_str(), X_OK) != 0 ||
          step("udev settle", system_.tools.udevadm, {"settle", "--timeout=30"}, "", report, status);
@@ -115,7 +127,7 @@ bool FormatRun::settleUdev(DiskFormatReport* report, int32_t* status) {
 
 bool FormatRun::rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by,
                                           int32_t* status) {
-  if (system_.mayRereadPartitions()) {
+  if (system_.privileged()) {
     *by = "blockdev";
     return step("re-read partitions", system_.tools.blockdev, {"--rereadpt", target.diskNode}, "", report, status);
   }
@@ -182,14 +194,14 @@ int32_t FormatRun::format(const DiskFormatRequest& request, DiskFormatReport* re
   FormatTarget target;
   int32_t status = checkFormatTarget(system_, request, &target, &report->error);
   if (status != 0) return status;
-  for (const std::string& point : target.ownMountPoints) {
-    if (!step("unmount", system_.tools.umount, {point}, "", report, &status)) return status;
+  for (const MountedFileSystem& mount : target.ownMounts) {
+    if (!unmount(mount, report, &status)) return status;
   }
   // Numbers change after a restart: look again right before writing.
   status = checkFormatTarget(system_, request, &target, &report->error);
   if (status != 0) return status;
-  if (!target.ownMountPoints.empty()) {
-    report->error = request.devicePath + ": the volume is still mounted at " + target.ownMountPoints.front();
+  if (!target.ownMounts.empty()) {
+    report->error = request.devicePath + ": the volume is still mounted at " + target.ownMounts.front().mountPoint;
     return kErrorBusy;
   }
   const std::string& disk = target.diskNode;

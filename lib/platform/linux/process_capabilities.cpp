@@ -14,6 +14,6 @@ bool processHasCapability(int capability) {
   return (data[capability / 32].effective & (1u << (capability % 32))) != 0;
 }
 
-bool processMayRereadPartitions() { return processHasCapability(CAP_SYS_ADMIN); }
+bool processHasSysAdmin() { return processHasCapability(CAP_SYS_ADMIN); }
 
 }  // namespace platform::linuxbackend

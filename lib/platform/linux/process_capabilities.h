@@ -7,7 +7,7 @@ namespace platform::linuxbackend {
 [[nodiscard]] bool processHasCapability(int capability);
 
 // CAP_SYS_ADMIN: what the kernel asks of a process that has it re-read a
-// disk's partition table (BLKRRPART) or mount a file system.
-[[nodiscard]] bool processMayRereadPartitions();
+// disk's partition table (BLKRRPART), mount or unmount a file system.
+[[nodiscard]] bool processHasSysAdmin();
 
 }  // namespace platform::linuxbackend
