@@ -83,7 +83,7 @@ class FormatRun {
 }  // namespace
 
 bool FormatRun::step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
-                              const std::string& input, DiskFormatReport* report, int32_t* status) {
+                     const std::string& input, DiskFormatReport* report, int32_t* status) {
   ToolRun run;
   const int32_t started = runTool(tool, args, input, system_.toolTimeoutSeconds, &run);
   std::string line = what + ": " + tool;
@@ -126,7 +126,7 @@ bool FormatRun::settleUdev(DiskFormatReport* report, int32_t* status) {
 }
 
 bool FormatRun::rereadPartitions(const FormatTarget& target, DiskFormatReport* report, std::string* by,
-                                          int32_t* status) {
+                                 int32_t* status) {
   if (system_.privileged()) {
     *by = "blockdev";
     return step("re-read partitions", system_.tools.blockdev, {"--rereadpt", target.diskNode}, "", report, status);
@@ -146,7 +146,7 @@ bool FormatRun::rereadPartitions(const FormatTarget& target, DiskFormatReport* r
 }
 
 int32_t FormatRun::waitForNewPartition(const FormatTarget& target, const std::string& rereadBy,
-                                                DiskFormatReport* report) {
+                                       DiskFormatReport* report) {
   int32_t status = 0;
   if (!step("read partition table", system_.tools.sfdisk, {"--dump", target.diskNode}, "", report, &status)) {
     return status;
