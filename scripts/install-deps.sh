@@ -14,6 +14,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fdisk exfatprogs ntfs-3g dosfstools
+  # udisks2 with polkit and the system bus: what lets an operator's process
+  # format a bridge's disk (the VM test copies them into its guest).
+  udisks2 polkitd dbus-daemon dbus-system-bus-common
   fontconfig fonts-liberation fonts-crosextra-carlito fonts-inconsolata
   xvfb xauth imagemagick xdotool python3
   help2man lintian libcap2-bin dpkg-dev)
@@ -27,5 +30,3 @@ fi
 $SUDO install -m 0644 app/resources/fonts/60-batchline-fonts.conf /etc/fonts/conf.d/
 fc-cache >/dev/null 2>&1 || true
 bash scripts/install-lock-phrases.sh
-# Optional: udisks2 mounts formatted volumes where the desktop expects them;
-# without it the program mounts them below a folder of its own.

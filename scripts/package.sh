@@ -37,6 +37,7 @@ done
 expect 644 /usr/share/applications/batchline.desktop
 expect 644 /usr/share/icons/hicolor/scalable/apps/batchline.svg
 expect 644 /etc/batchline/station.conf
+expect 644 /usr/share/polkit-1/rules.d/50-batchline.rules
 expect 755 /usr/share/batchline/install-lock-phrases.sh
 expect 644 /usr/share/doc/batchline/copyright
 expect 644 /usr/share/doc/batchline/changelog.gz
@@ -51,7 +52,17 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt5widgets5 libcap2-bin adduser udev fdisk exfatprogs ntfs-3g dosfstools; do
   grep -q "$needed" <<<"$depends" || die "Depends lacks $needed: $depends"
 done
-grep -q udisks2 <<<"$(dpkg-deb -f "$deb" Recommends)" || die "udisks2 is not recommended"
+for wanted in udisks2 polkitd; do
+  grep -q $wanted <<<"$(dpkg-deb -f "$deb" Recommends)" || die "$wanted is not recommended"
+done
+# The polkit rule grants the operators' group udisks2's rescan, mount and
+# unmount on USB drives only, and nothing that formats or partitions.
+rule="$scratch/root/usr/share/polkit-1/rules.d/50-batchline.rules"
+grep -q 'subject.isInGroup("batchline")' "$rule" && grep -q 'action.lookup("drive.removable.bus") === "usb"' "$rule" \
+  || die "50-batchline.rules does not limit itself to the group and USB drives"
+if grep -E 'modify-device|filesystem-mount-system|format|partition-' "$rule" | grep -v '^//' | grep .; then
+  die "50-batchline.rules grants more than rescan, mount and unmount"
+fi
 # The man pages come from the programs' own help.
 zcat "$scratch/root/usr/share/man/man1/batchline-cli.1.gz" | grep -q 'set\\-usb\\-ids' || die "batchline-cli.1 lacks the station commands"
 [ "$failures" = 0 ] || die "$failures file(s) missing or with the wrong mode"

@@ -65,6 +65,13 @@ command -v cpio >/dev/null || need+=(cpio)
 [ -x /usr/sbin/sfdisk ] || need+=(fdisk)
 [ -x /usr/sbin/mkfs.exfat ] || need+=(exfatprogs)
 [ -x /usr/sbin/mkfs.fat ] || need+=(dosfstools)
+# udisks2 with the system bus and polkit: how the operator's run has a new
+# partition table re-read and its volume mounted; busctl asks for the re-read.
+[ -x /usr/libexec/udisks2/udisksd ] && [ -x /usr/bin/udisksctl ] || need+=(udisks2)
+[ -x /usr/lib/polkit-1/polkitd ] || need+=(polkitd)
+[ -x /usr/bin/dbus-daemon ] || need+=(dbus-daemon)
+[ -f /usr/share/dbus-1/system.conf ] || need+=(dbus-system-bus-common)
+[ -x /usr/bin/busctl ] || need+=(systemd)
 # busybox must be the static one: it runs without any library in the guest.
 if ! [ -x /bin/busybox ] || ldd /bin/busybox >/dev/null 2>&1; then need+=(busybox-static); fi
 if [ ${#need[@]} -gt 0 ]; then
@@ -128,18 +135,20 @@ for applet in $("$stage/bin/busybox" --list); do
   [ -e "$stage/bin/$applet" ] || ln -s busybox "$stage/bin/$applet"
 done
 # Shared libraries of every program we copy, with the loader.
+# (lib_path: where ldd looks first; the unpacked udev's libraries unless a
+# caller names another, e.g. none for a program of this machine.)
 copy_libs() {
-  LD_LIBRARY_PATH=$unpacked/usr/lib/x86_64-linux-gnu/systemd ldd "$1" 2>/dev/null | awk '/=> \//{print $3} /^\t\/lib64/{print $1}' |
+  LD_LIBRARY_PATH=${lib_path-$unpacked/usr/lib/x86_64-linux-gnu/systemd} ldd "$1" 2>/dev/null | awk '/=> \//{print $3} /^\t\/lib64/{print $1}' |
     while read -r lib; do
       [ -e "$stage$lib" ] && continue
       mkdir -p "$stage$(dirname "$lib")"
       cp -L "$lib" "$stage$lib"
     done
-  if LD_LIBRARY_PATH=$unpacked/usr/lib/x86_64-linux-gnu/systemd ldd "$1" 2>/dev/null | grep -q 'not found'; then
+  if LD_LIBRARY_PATH=${lib_path-$unpacked/usr/lib/x86_64-linux-gnu/systemd} ldd "$1" 2>/dev/null | grep -q 'not found'; then
     die "$1 needs a library that is not here: $(ldd "$1" | grep 'not found' | head -3)"
   fi
 }
-install_bin() { cp -L "$1" "$stage$2"; copy_libs "$1"; }
+install_bin() { mkdir -p "$stage$(dirname "$2")"; cp -L "$1" "$stage$2"; copy_libs "$1"; }
 pkgroot=$work/package
 dpkg-deb -x "$deb" "$pkgroot"
 dpkg-deb -e "$deb" "$pkgroot/DEBIAN"
@@ -173,6 +182,26 @@ for tool in /usr/sbin/wipefs /usr/sbin/sfdisk /usr/sbin/blockdev /usr/sbin/blkid
   install_bin "$tool" "$tool"
 done
 ln -sf mkfs.fat "$stage/usr/sbin/mkfs.vfat"
+# The system bus, polkit and udisks2, with their configuration as Debian
+# installs it, the libblockdev plugins udisksd loads by name, and the
+# package's polkit rule where the package puts it.
+for prog in /usr/bin/dbus-daemon /usr/lib/polkit-1/polkitd /usr/libexec/udisks2/udisksd /usr/bin/udisksctl \
+  /usr/lib/x86_64-linux-gnu/libbd_*.so.2; do
+  install_bin "$prog" "$prog"
+done
+# busctl finds this machine's libsystemd-shared by its RUNPATH.
+lib_path="" install_bin /usr/bin/busctl /usr/bin/busctl
+for conf in /usr/share/dbus-1/system.conf /usr/share/dbus-1/system.d/org.freedesktop.UDisks2.conf \
+  /usr/share/dbus-1/system.d/org.freedesktop.PolicyKit1.conf /usr/share/polkit-1/actions/org.freedesktop.UDisks2.policy \
+  /etc/udisks2/udisks2.conf /etc/libblockdev/conf.d/00-default.cfg; do
+  mkdir -p "$stage$(dirname "$conf")"
+  cp "$conf" "$stage$conf"
+done
+mkdir -p "$stage/usr/share/polkit-1/rules.d" "$stage/etc/polkit-1/rules.d" "$stage/var/lib/udisks2" "$stage/run"
+cp -p "$pkgroot/usr/share/polkit-1/rules.d/50-batchline.rules" "$stage/usr/share/polkit-1/rules.d/"
+ln -s /run "$stage/var/run"
+tr -d '-' < /proc/sys/kernel/random/uuid > "$stage/etc/machine-id"
+printf 'passwd: files\ngroup: files\nshadow: files\n' > "$stage/etc/nsswitch.conf"
 cp -a "$unpacked/lib/udev" "$stage/lib/udev"
 for helper in "$stage"/lib/udev/*_id; do copy_libs "$helper"; done
 # Kernel modules the test needs, their dependencies from modules.dep, and
@@ -191,9 +220,9 @@ for m in $mods; do
 done
 cp "$moddir"/modules.order "$moddir"/modules.builtin* "$stage/lib/modules/$kver/"
 depmod -b "$stage" "$kver"
-printf 'root:x:0:0:root:/:/bin/sh\noperator:x:1000:1000::/home/operator:/bin/sh\n' > "$stage/etc/passwd"
-printf 'root:x:0:\ndisk:x:6:\ncdrom:x:24:\ntape:x:26:\ndialout:x:20:\nkvm:x:994:\noperator:x:1000:\n' > "$stage/etc/group"
-mkdir -p "$stage/home/operator"
+printf 'root:x:0:0:root:/:/bin/sh\nmessagebus:x:100:101::/nonexistent:/bin/false\npolkitd:x:997:997::/var/lib/polkit-1:/bin/false\noperator:x:1000:1000::/home/operator:/bin/sh\nvisitor:x:1001:1001::/home/visitor:/bin/sh\n' > "$stage/etc/passwd"
+printf 'root:x:0:\ndisk:x:6:\ncdrom:x:24:\ntape:x:26:\ndialout:x:20:\nmessagebus:x:101:\nkvm:x:994:\npolkitd:x:997:\noperator:x:1000:\nvisitor:x:1001:\n' > "$stage/etc/group"
+mkdir -p "$stage/home/operator" "$stage/home/visitor"
 cp scripts/vm/init "$stage/init"
 cp scripts/vm/checks.sh "$stage/vm/checks.sh"
 cp configure/KX5530B_CG.cfg "$stage/vm/run.cfg"

@@ -27,6 +27,10 @@ OPERATOR=operator
 as_operator() {
   POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$OPERATOR" "$@" </dev/null
 }
+# An ordinary account outside the station's group.
+as_visitor() {
+  POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' visitor "$@" </dev/null
+}
 cli() {
   who=${CLI_AS:-$OPERATOR}
   echo "\$ [$who] batchline-cli --usb-id $GADGET_USB_ID $*"
@@ -69,6 +73,24 @@ mkdir -p /run/udev
 udevadm trigger --action=add --type=subsystems
 udevadm trigger --action=add --type=devices
 timeout 120 udevadm settle --timeout=100 || bad "udevadm settle"
+
+section "system bus, polkit and udisks2"
+# As on a Debian station: udisks2 re-reads the operator's new partition
+# tables and mounts the volumes, when polkit (the package's rule) allows it.
+mkdir -p /run/dbus
+dbus-daemon --system --fork --nopidfile >/tmp/dbus.log 2>&1 || bad "dbus-daemon --system"
+/usr/lib/polkit-1/polkitd --no-debug >/tmp/polkitd.log 2>&1 &
+/usr/libexec/udisks2/udisksd >/tmp/udisksd.log 2>&1 &
+waited=0
+until busctl --system list 2>/dev/null | grep -q '^org.freedesktop.UDisks2 ' \
+  && busctl --system list 2>/dev/null | grep -q '^org.freedesktop.PolicyKit1 '; do
+  [ $waited -ge 60 ] && break
+  sleep 1; waited=$((waited + 1))
+done
+busctl --system list 2>&1 | grep -E '^org\.freedesktop\.(UDisks2|PolicyKit1) ' | sed 's/^/  | /'
+[ -d /run/udisks2 ] && busctl --system list 2>/dev/null | grep -q '^org.freedesktop.UDisks2 ' \
+  && ok "udisks2 and polkit on the system bus (after ${waited} s)" \
+  || { bad "udisks2 and polkit on the system bus"; cat /tmp/dbus.log /tmp/polkitd.log /tmp/udisksd.log; }
 
 section "gadget bridges"
 udcs=$(ls /sys/class/udc)
@@ -380,21 +402,73 @@ grep PROBLEM /tmp/check.out
   && ok "station check names the fix" || bad "station check names the fix"
 setcap cap_sys_rawio+ep /usr/bin/batchline-cli
 
-section "run: firmware, configuration page, format and preload on both gadget bridges in parallel"
-# As root: partitioning (the kernel's re-read of the table) and mounting
-# need privileges an operator's session gets from udisks2, which the
-# guest does not run.
-# The real formatter runs the real tools (wipefs, sfdisk, blockdev, mkfs)
-# on the gadget-backed disks; the preload files are then read back from
-# the volume after it was unmounted and mounted again.
+section "udisks2 refuses the operator every disk but USB drives"
+# The package's polkit rule lets the group have udisks2 rescan, mount and
+# unmount USB drives only. The SATA disk gets a file system so that there
+# is something to mount; formatting through udisks2 is never granted.
+sata_blk=""
+for n in $sata_sgs; do sata_blk=$(ls /sys/class/scsi_generic/sg$n/device/block 2>/dev/null); done
+if [ -n "$sata_blk" ]; then
+  printf 'label: dos\n,,c\n' | /usr/sbin/sfdisk -q /dev/$sata_blk >/dev/null 2>&1 || bad "sfdisk on the SATA disk"
+  udevadm settle --timeout=30
+  /usr/sbin/mkfs.fat -n SATADISK /dev/${sata_blk}1 >/dev/null 2>&1 || bad "mkfs.fat on the SATA disk's partition"
+  udevadm settle --timeout=30
+  waited=0
+  until udisksctl info --block-device /dev/${sata_blk}1 2>/dev/null | grep -q 'IdType: *vfat'; do
+    [ $waited -ge 30 ] && break
+    sleep 1; waited=$((waited + 1))
+  done
+  udisksctl info --block-device /dev/${sata_blk}1 2>&1 | grep -E 'HintSystem|IdType|IdLabel' | sed 's/^/  | /'
+  sata_obj=/org/freedesktop/UDisks2/block_devices/$sata_blk
+  for try in mount format rescan; do
+    case $try in
+      mount) set -- /usr/bin/udisksctl mount --no-user-interaction --block-device /dev/${sata_blk}1 ;;
+      format) set -- /usr/bin/busctl --system call org.freedesktop.UDisks2 $sata_obj org.freedesktop.UDisks2.Block \
+                Format 'sa{sv}' vfat 0 ;;
+      rescan) set -- /usr/bin/busctl --system call org.freedesktop.UDisks2 $sata_obj org.freedesktop.UDisks2.Block \
+                Rescan 'a{sv}' 0 ;;
+    esac
+    echo "\$ [operator] $*"
+    timeout 60 env POSIXLY_CORRECT=1 su -s /bin/sh -c 'cd "$HOME" && exec "$0" "$@"' "$OPERATOR" "$@" \
+      >/tmp/udisks.out 2>&1 </dev/null
+    urc=$?
+    sed 's/^/  | /' /tmp/udisks.out
+    [ "$urc" -ne 0 ] && grep -qi 'not authorized' /tmp/udisks.out \
+      && ok "udisks2 refuses the operator to $try the SATA disk /dev/$sata_blk" \
+      || bad "udisks2 refuses the operator to $try the SATA disk /dev/$sata_blk (exit $urc)"
+  done
+  grep -q "^/dev/$sata_blk" /proc/mounts && bad "the SATA disk stays unmounted" || ok "the SATA disk stays unmounted"
+  /usr/sbin/blkid /dev/${sata_blk}1 | grep -q 'LABEL="SATADISK"' && ok "the SATA disk keeps its file system" \
+    || bad "the SATA disk keeps its file system"
+else
+  bad "the SATA disk has a block device"
+fi
+# What the rule grants, it grants to the group only.
+b0blk=$(ls /sys/class/scsi_generic/sg$(bridge_sg 0)/device/block 2>/dev/null)
+echo "\$ [visitor] busctl --system call org.freedesktop.UDisks2 .../$b0blk org.freedesktop.UDisks2.Block Rescan a{sv} 0"
+as_visitor /usr/bin/busctl --system call org.freedesktop.UDisks2 /org/freedesktop/UDisks2/block_devices/$b0blk \
+  org.freedesktop.UDisks2.Block Rescan 'a{sv}' 0 >/tmp/udisks.out 2>&1
+urc=$?
+sed 's/^/  | /' /tmp/udisks.out
+[ "$urc" -ne 0 ] && grep -qi 'not authorized' /tmp/udisks.out \
+  && ok "udisks2 refuses an account outside the group to rescan bridge0's disk /dev/$b0blk" \
+  || bad "udisks2 refuses an account outside the group to rescan bridge0's disk /dev/$b0blk (exit $urc)"
+
+section "run as the operator: firmware, configuration page, format and preload on both gadget bridges in parallel"
+# The real formatter runs the real tools (wipefs, sfdisk, mkfs) on the
+# gadget-backed disks, the operator's process without CAP_SYS_ADMIN: udisks2
+# has the kernel re-read the new table and mounts the volume (the
+# package's polkit rule). The preload files are then read back from the
+# volume, as root, after it was unmounted and mounted again.
 mkdir -p /tmp/preload/docs/deeper /mnt/check
 printf 'batchline preload\n' > /tmp/preload/readme.txt
 head -c 300000 /dev/urandom > /tmp/preload/docs/data.bin
 head -c 5000 /dev/urandom > /tmp/preload/docs/deeper/small.bin
 cp /vm/run.cfg /tmp/run.cfg
+chown operator /tmp/run.cfg
 cli image pack --out /tmp/fw2.bin --payload /tmp/payload.bin --chip-code 3 --version 5.6.8 --date 20260401 \
   || bad "image pack for the run"
-CLI_AS=root CLI_TIMEOUT=600 cli run --steps fw,pg,format,preload --cfg /tmp/run.cfg --fw /tmp/fw2.bin --preload /tmp/preload \
+CLI_TIMEOUT=600 cli run --steps fw,pg,format,preload --cfg /tmp/run.cfg --fw /tmp/fw2.bin --preload /tmp/preload \
   --fs "$RUN_FS" --label BLVMTEST --parallel --increment-serial --restart-timeout 120
 run_rc=$rc
 [ "$run_rc" -eq 0 ] && ok "run passes on every bridge" || bad "run passes on every bridge (exit $run_rc)"
@@ -402,6 +476,8 @@ run_rc=$rc
   || bad "run: two bridges PASS with firmware 5.6.8"
 [ "$(grep "	PASS	" /tmp/out | cut -f3 | sort -u | grep -c .)" -eq 2 ] && ok "run: the bridges got two distinct serials" \
   || bad "run: the bridges got two distinct serials"
+[ -d /media/operator ] && ok "udisks2 mounted the operator's volumes (below /media/operator)" \
+  || bad "udisks2 mounted the operator's volumes (below /media/operator)"
 udevadm settle --timeout=30
 echo "mounted volumes after the run:"
 grep -E '^/dev/sd' /proc/mounts
@@ -430,6 +506,21 @@ for b in 0 1; do
   fi
 done
 check_no_vendor_commands "run"
+
+section "format again as the operator while udisks2 has the volume mounted (as a desktop's automount)"
+b0=$(bridge_sg 0)
+blk=$(ls /sys/class/scsi_generic/sg$b0/device/block 2>/dev/null)
+echo "\$ [operator] udisksctl mount --no-user-interaction --block-device /dev/${blk}1"
+as_operator /usr/bin/udisksctl mount --no-user-interaction --block-device /dev/${blk}1 2>&1 | sed 's/^/  | /'
+grep -q "^/dev/${blk}1 /media/operator/" /proc/mounts && ok "the operator mounted bridge0's volume through udisks2" \
+  || bad "the operator mounted bridge0's volume through udisks2"
+CLI_TIMEOUT=300 cli --device "$(disk_path $b0)" run --steps format --fs "$RUN_FS" --label BLAGAIN --no-records
+[ "$rc" -eq 0 ] && ok "format over a mounted volume passes as the operator" \
+  || bad "format over a mounted volume passes as the operator (exit $rc)"
+udevadm settle --timeout=30
+/usr/sbin/blkid /dev/${blk}1 2>&1 | sed 's/^/  | /'
+/usr/sbin/blkid /dev/${blk}1 2>/dev/null | grep -q "LABEL=\"BLAGAIN\".*TYPE=\"$RUN_FS_TYPE\"" \
+  && ok "bridge0: the new $RUN_FS_TYPE volume labelled BLAGAIN" || bad "bridge0: the new $RUN_FS_TYPE volume labelled BLAGAIN"
 
 section "kernel messages about the gadget buses"
 (timeout 3 cat /dev/kmsg 2>/dev/null) 2>/dev/null | cut -d';' -f2- | grep -E 'usb [34]-|dummy|usb-storage|sd [78]:|sr [78]:|reset' | tail -30

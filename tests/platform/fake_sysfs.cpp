@@ -112,10 +112,12 @@ void FakeSysfs::setBlockNumber(const std::string& name, unsigned major, unsigned
 }
 
 void FakeSysfs::addPartition(const std::string& disk, const std::string& name, uint32_t number,
-                             unsigned major, unsigned minor) {
+                             unsigned major, unsigned minor, uint64_t start, uint64_t size) {
   const fs::path partition = blockDir(disk) / name;
   makeBlockDevice(partition);
   writeFile(partition / "partition", std::to_string(number) + "\n");
+  writeFile(partition / "start", std::to_string(start) + "\n");
+  writeFile(partition / "size", std::to_string(size) + "\n");
   setBlockNumber(name, major, minor);
 }
 

@@ -45,9 +45,9 @@ class FakeSysfs {
                      std::optional<uint32_t> dmaAlignment = std::nullopt);
   // Gives block device `name` its device number (dev attribute, dev/block link).
   void setBlockNumber(const std::string& name, unsigned major, unsigned minor);
-  // A partition of disk `disk`.
+  // A partition of disk `disk`, `size` 512-byte sectors from sector `start`.
   void addPartition(const std::string& disk, const std::string& name, uint32_t number, unsigned major,
-                    unsigned minor);
+                    unsigned minor, uint64_t start = 2048, uint64_t size = 129024);
   // Makes block device `holder` (e.g. "dm-0") be built on `on`, with the
   // given attribute files (e.g. "dm/name", "md/level"). A holder that
   // exists already gains one more device below it.

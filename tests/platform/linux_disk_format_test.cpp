@@ -9,6 +9,7 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "fake_sysfs.h"
 #include "linux_disk_formatter.h"
@@ -42,17 +43,35 @@ class LinuxDiskFormatTest : public ::testing::Test {
     fs::create_directories(system_.paths.dev);
     system_.udisksRunDir = dir_.file("no-udisks");
     system_.mountRoot = dir_.file("volumes");
+    system_.privileged = [] { return true; };
+    system_.partitionWaitMilliseconds = 300;
     auto& t = system_.tools;
-    for (std::string* tool : {&t.wipefs, &t.sfdisk, &t.blockdev, &t.udevadm, &t.mkfsExfat, &t.mkfsNtfs,
-                              &t.mkfsFat, &t.mount, &t.umount, &t.udisksctl}) {
-      const std::string name = tool == &t.wipefs ? "wipefs" : tool == &t.sfdisk ? "sfdisk"
+    for (std::string* tool : {&t.wipefs, &t.blockdev, &t.udevadm, &t.mkfsExfat, &t.mkfsNtfs, &t.mkfsFat,
+                              &t.mount, &t.umount, &t.udisksctl, &t.busctl}) {
+      const std::string name = tool == &t.wipefs ? "wipefs"
                              : tool == &t.blockdev ? "blockdev" : tool == &t.udevadm ? "udevadm"
                              : tool == &t.mkfsExfat ? "mkfs.exfat" : tool == &t.mkfsNtfs ? "mkfs.ntfs"
                              : tool == &t.mkfsFat ? "mkfs.fat" : tool == &t.mount ? "mount"
-                             : tool == &t.umount ? "umount" : "udisksctl";
+                             : tool == &t.umount ? "umount" : tool == &t.udisksctl ? "udisksctl" : "busctl";
       *tool = standIn(name, 0);
     }
+    // Asked for a dump, it shows the table the fake partition sdb1 matches.
+    t.sfdisk = standIn("sfdisk", 0,
+                       "[ \"$1\" = --dump ] && printf 'label: gpt\\nsector-size: 512\\n\\n%s1 : start=        2048, "
+                       "size=      129024, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\\n' \"$2\"");
   }
+
+  // Makes the kernel show sdb1 where the table before the format had it,
+  // and returns shell text that moves it to where the new table puts it
+  // (what the kernel's re-read does).
+  std::string oldPartitionUntilReread() {
+    const std::string partition = machineRoot_ + "/class/block/sdb1";
+    writeText(partition + "/start", "63\n");
+    writeText(partition + "/size", "1000\n");
+    return "echo 2048 > '" + partition + "/start'; echo 129024 > '" + partition + "/size'";
+  }
+
+  void useUdisks() { fs::create_directories(system_.udisksRunDir = dir_.file("udisks2")); }
 
   // Puts the bridge with its disk sdb (partition sdb1) on `machine`, a
   // system disk's root file system and swap in its tables, and makes the
@@ -109,9 +128,120 @@ TEST_F(LinuxDiskFormatTest, RunsTheToolsInOrderWithArgumentVectors) {
                      "label: gpt\n,,EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\n"
                      "blockdev [--rereadpt] [" + dev + "/sdb]\n"
                      "udevadm [settle] [--timeout=30]\n"
+                     "sfdisk [--dump] [" + dev + "/sdb]\n"
                      "mkfs.exfat [-L] [My USB] [" + dev + "/sdb1]\n"
                      "mount [" + dev + "/sdb1] [" + system_.mountRoot + "/sdb1]\n");
   EXPECT_EQ(report.mountPoint, system_.mountRoot + "/sdb1");
+}
+
+// Without CAP_SYS_ADMIN the kernel refuses blockdev's re-read: udisks2
+// does it on request when it runs, else udev does it by itself; the file
+// system is made only once the kernel shows the new partition's place.
+TEST_F(LinuxDiskFormatTest, AnOperatorHasUdisksOrUdevRereadTheTable) {
+  system_.privileged = [] { return false; };
+  const std::string dev = system_.paths.dev;
+  const std::string rescan =
+      "busctl [--system] [call] [org.freedesktop.UDisks2] [/org/freedesktop/UDisks2/block_devices/sdb] "
+      "[org.freedesktop.UDisks2.Block] [Rescan] [a{sv}] [0]\n";
+  const std::string settle = "udevadm [settle] [--timeout=30]\n";
+  const std::string mkfs = "mkfs.exfat [-L] [My USB] [" + dev + "/sdb1]\n";
+  struct Case {
+    const char* what;
+    bool udisks;
+    bool late;  // the kernel shows the new partition only a moment after udev settled
+    std::string expectAfterTable;
+  } cases[] = {
+      {"udisks2 rescans", true, false, rescan + settle + "sfdisk [--dump] [" + dev + "/sdb]\n" + mkfs},
+      {"udev re-reads", false, false, settle + "sfdisk [--dump] [" + dev + "/sdb]\n" + mkfs},
+      {"udev re-reads late", false, true, settle + "sfdisk [--dump] [" + dev + "/sdb]\n" + settle + mkfs},
+  };
+  for (const Case& c : cases) {
+    ::unlink(dir_.file("calls").c_str());
+    const std::string reread = oldPartitionUntilReread();
+    if (c.udisks) {
+      useUdisks();
+      system_.tools.busctl = standIn("busctl", 0, reread);
+    } else {
+      system_.udisksRunDir = dir_.file("no-udisks");
+      system_.tools.udevadm =
+          standIn("udevadm", 0, c.late ? "( sleep 0.5; " + reread + " ) >/dev/null 2>&1 &" : reread);
+    }
+    system_.partitionWaitMilliseconds = 20000;  // only as long as the kernel needs
+    DiskFormatReport report;
+    ASSERT_EQ(LinuxDiskFormatter(system_).format(request(), &report), 0) << c.what << ": " << report.error;
+    EXPECT_EQ(calls().find("blockdev"), std::string::npos) << c.what << ": " << calls();
+    const std::string table = "label: gpt\n,,EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\n";
+    ASSERT_NE(calls().find(table), std::string::npos) << c.what;
+    const std::string after = calls().substr(calls().find(table) + table.size());
+    EXPECT_EQ(after.substr(0, c.expectAfterTable.size()), c.expectAfterTable) << c.what << ": " << calls();
+  }
+}
+
+// A re-read that never shows the new partition, or one udisks2 refuses,
+// fails with one message naming the device; no file system is made.
+TEST_F(LinuxDiskFormatTest, AnOperatorsRereadThatBringsNoNewPartitionFails) {
+  system_.privileged = [] { return false; };
+  useUdisks();
+  const std::string dev = system_.paths.dev;
+  struct Case {
+    const char* what;
+    std::string busctlSays;
+    int busctlStatus;
+    bool partitionGone;
+    std::string expect;
+  } cases[] = {
+      {"old partition stays", "", 0, false,
+       "\\\\.\\PHYSICALDRIVE3: the new partition sdb1 did not appear on " + dev +
+           "/sdb within 0.3 s (partition table re-read by udisks2); the kernel still shows the old sdb1"},
+      {"no partition at all", "", 0, true,
+       "\\\\.\\PHYSICALDRIVE3: the new partition sdb1 did not appear on " + dev +
+           "/sdb within 0.3 s (partition table re-read by udisks2)"},
+      {"polkit refuses", "Call failed: Not authorized to perform operation.", 1, false,
+       "\\\\.\\PHYSICALDRIVE3: re-read partitions failed (" + system_.tools.busctl +
+           " exit status 1: Call failed: Not authorized to perform operation.)"},
+  };
+  for (const Case& c : cases) {
+    FakeSysfs machine;
+    useMachine(machine);
+    static_cast<void>(oldPartitionUntilReread());
+    if (c.partitionGone) fs::remove_all(machine.blockDir("sdb") / "sdb1");
+    system_.tools.busctl = standIn("busctl", c.busctlStatus, c.busctlSays.empty() ? "" : "echo '" + c.busctlSays + "'");
+    ::unlink(dir_.file("calls").c_str());
+    DiskFormatReport report;
+    EXPECT_NE(LinuxDiskFormatter(system_).format(request(), &report), 0) << c.what;
+    EXPECT_EQ(report.error, c.expect) << c.what;
+    EXPECT_EQ(calls().find("mkfs"), std::string::npos) << c.what << ": " << calls();
+    EXPECT_EQ(calls().find("blockdev"), std::string::npos) << c.what << ": " << calls();
+  }
+}
+
+// A parallel run formats every bridge's disk with the same formatter at
+// once: a failure names its own disk, whatever another call does meanwhile.
+TEST_F(LinuxDiskFormatTest, ParallelFormatsNameTheirOwnDisk) {
+  const std::string secondUsb = "pci0000:00/0000:00:14.0/usb2/2-2/2-2:1.0";
+  sysfs_.addUsbDevice("pci0000:00/0000:00:14.0/usb2/2-2", {{"idVendor", "1234"}});
+  sysfs_.addScsiDevice(secondUsb, "7:0:0:0", kScsiTypeDisk, 4, "sdc");
+  sysfs_.setBlockNumber("sdc", 8, 32);
+  sysfs_.addPartition("sdc", "sdc1", 1, 8, 33);
+  // The first disk's mkfs fails, but only once the second format has begun.
+  const std::string begun = dir_.file("second-begun");
+  system_.tools.wipefs = standIn("wipefs", 0, "case \"$2\" in */sdc) : > '" + begun + "' ;; esac");
+  system_.tools.mkfsExfat = standIn("mkfs.exfat", 0,
+                                    "case \"$3\" in */sdb1) i=0; while [ ! -e '" + begun + "' ] && [ $i -lt 600 ]; "
+                                    "do sleep 0.1; i=$((i + 1)); done; exit 1 ;; esac");
+  LinuxDiskFormatter formatter(system_);
+  DiskFormatReport first, second;
+  DiskFormatRequest other = request();
+  other.devicePath = "\\\\.\\PHYSICALDRIVE4";
+  other.usbNodeId = machineRoot_ + "/devices/" + secondUsb;
+  int32_t firstStatus = 0, secondStatus = 0;
+  std::thread firstRun([&] { firstStatus = formatter.format(request(), &first); });
+  std::thread secondRun([&] { secondStatus = formatter.format(other, &second); });
+  firstRun.join();
+  secondRun.join();
+  EXPECT_EQ(secondStatus, 0) << second.error;
+  EXPECT_EQ(firstStatus, kErrorGenFailure);
+  EXPECT_EQ(first.error.rfind("\\\\.\\PHYSICALDRIVE3: make exFAT failed", 0), 0u) << first.error;
 }
 
 TEST_F(LinuxDiskFormatTest, FileSystemsAndMbrGetTheirOwnArguments) {
@@ -134,15 +264,31 @@ TEST_F(LinuxDiskFormatTest, FileSystemsAndMbrGetTheirOwnArguments) {
   }
 }
 
+// Root unmounts with umount(8); an operator, who may not, through
+// udisks2 when it runs.
 TEST_F(LinuxDiskFormatTest, UnmountsTheBridgesOwnVolumeFirst) {
   writeText(system_.paths.mountTable, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                               "40 22 8:17 / /media/op/OLD\\040NAME rw - exfat /dev/sdb1 rw\n");
-  // The stand-in for umount cannot change the table; the second look must
-  // then refuse, since the volume would still be mounted.
-  DiskFormatReport report;
-  EXPECT_EQ(LinuxDiskFormatter(system_).format(request(), &report), kErrorBusy);
-  EXPECT_EQ(calls(), "umount [/media/op/OLD NAME]\n");
-  EXPECT_NE(report.error.find("still mounted"), std::string::npos);
+                               "40 22 8:17 / /media/op/OLD\\040NAME rw - exfat " + system_.paths.dev + "/sdb1 rw\n");
+  struct Case {
+    bool privileged, udisks;
+    std::string expect;
+  } cases[] = {
+      {true, true, "umount [/media/op/OLD NAME]\n"},
+      {false, false, "umount [/media/op/OLD NAME]\n"},
+      {false, true, "udisksctl [unmount] [--no-user-interaction] [--block-device] [" + system_.paths.dev + "/sdb1]\n"},
+  };
+  for (const Case& c : cases) {
+    system_.privileged = [&c] { return c.privileged; };
+    system_.udisksRunDir = dir_.file("no-udisks");
+    if (c.udisks) useUdisks();
+    ::unlink(dir_.file("calls").c_str());
+    // The stand-in cannot change the table; the second look must then
+    // refuse, since the volume would still be mounted.
+    DiskFormatReport report;
+    EXPECT_EQ(LinuxDiskFormatter(system_).format(request(), &report), kErrorBusy);
+    EXPECT_EQ(calls(), c.expect);
+    EXPECT_NE(report.error.find("still mounted"), std::string::npos);
+  }
 }
 
 TEST_F(LinuxDiskFormatTest, RefusesAndRunsNothing) {
@@ -313,6 +459,9 @@ TEST_F(LinuxDiskFormatTest, RealToolsOnImageFiles) {
   system_.tools.wipefs = "/usr/sbin/wipefs";
   system_.tools.sfdisk = "/usr/sbin/sfdisk";
   system_.tools.mkfsExfat = "/usr/sbin/mkfs.exfat";
+  // The kernel shows sdb1 where sfdisk puts the one partition of a GPT
+  // table on 16 MiB: from 1 MiB to the last whole MiB before the backup table.
+  writeText(machineRoot_ + "/class/block/sdb1/size", "28672\n");
   DiskFormatReport report;
   ASSERT_EQ(LinuxDiskFormatter(system_).format(request(), &report), 0) << report.error;
   std::ifstream disk(system_.paths.dev + "/sdb", std::ios::binary);

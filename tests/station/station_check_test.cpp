@@ -35,6 +35,7 @@ TEST(StationCheck, AStationSetUpAsItShouldBeIsAllOk) {
        {"OK       /usr/bin/batchline carries cap_sys_rawio\n", "OK       /usr/bin/batchline-cli carries cap_sys_rawio\n",
         "OK       account operator is in group batchline\n", "OK       bridge USB ids: 1d6b:5530\n",
         "OK       rule file /etc/udev/rules.d/70-batchline.rules matches the ids\n", "OK       udev is running\n",
+        "OK       udisks2 is running\n",
         "OK       bridge node /dev/sg2 (1d6b:5530) is open to group batchline\n",
         "OK       bridge node /dev/sdb1 (1d6b:5530) is open to group batchline\n",
         "OK       bridge node /dev/sr0 (1d6b:5530) is open to group batchline\n",
@@ -96,6 +97,18 @@ TEST(StationCheck, EachBrokenConditionIsAProblemWithItsFix) {
        "PROBLEM  udev is not running; fix: sudo systemctl start systemd-udevd"},
       {"no udev control socket", [](StationFixture& s) { std::filesystem::remove(s.file("/run/udev/control")); },
        "PROBLEM  udev is not running; fix: sudo systemctl start systemd-udevd"},
+      {"udisksd not running", [](StationFixture& s) { std::filesystem::remove_all(s.file("/proc/413")); },
+       "PROBLEM  udisks2 is not running (formatting as an ordinary account needs it); fix: sudo apt install "
+       "udisks2 polkitd && sudo systemctl start udisks2"},
+      {"udisks2 not installed",
+       [](StationFixture& s) {
+         std::filesystem::remove_all(s.file("/proc/413"));
+         std::filesystem::remove_all(s.file("/run/udisks2"));
+         std::filesystem::remove(s.file("/usr/bin/udisksctl"));
+       },
+       "PROBLEM  udisks2 is not running (formatting as an ordinary account needs it); fix: sudo apt install "
+       "udisks2 polkitd && sudo systemctl start udisks2",
+       2},  // and its tool is missing
       {"bridge node closed", [](StationFixture& s) { ::chmod(s.node("sdb1").c_str(), 0640); },
        "PROBLEM  bridge node /dev/sdb1 (1d6b:5530) is not read-write for group batchline; fix: sudo udevadm "
        "control --reload-rules && sudo udevadm trigger --action=change --subsystem-match=scsi_generic "

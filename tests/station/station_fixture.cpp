@@ -39,10 +39,12 @@ StationFixture::StationFixture() : inputs() {
   write("/run/udev/control", "");
   write("/proc/1/comm", "init\n");
   write("/proc/412/comm", "systemd-udevd\n");
+  write("/proc/413/comm", "udisksd\n");
+  fs::create_directories(file("/run/udisks2"));
   write("/proc/self/comm", "batchline-cli\n");
   for (const char* tool : {"/usr/sbin/wipefs", "/usr/sbin/sfdisk", "/usr/sbin/blockdev", "/usr/bin/udevadm",
                            "/usr/sbin/mkfs.exfat", "/usr/sbin/mkfs.ntfs", "/usr/sbin/mkfs.fat", "/usr/bin/mount",
-                           "/usr/bin/umount"}) {
+                           "/usr/bin/umount", "/usr/bin/udisksctl", "/usr/bin/busctl"}) {
     write(tool, "#!/bin/sh\n");
     ::chmod(file(tool).c_str(), 0755);
   }

@@ -124,7 +124,7 @@ int32_t checkFormatTarget(const FormatSystem& system, const DiskFormatRequest& r
     if (!isOwnMount(system, use.mountPoint)) {
       return refuse(kErrorBusy, name + " is mounted at " + use.mountPoint + "; refusing to format it");
     }
-    found.ownMountPoints.push_back(use.mountPoint);
+    found.ownMounts.push_back(use);
   }
   *target = found;
   return 0;

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/disk_format.h"
+#include "platform/storage_interfaces.h"
+#include "process_capabilities.h"
 #include "sysfs.h"
 
 namespace platform::linuxbackend {
@@ -24,6 +27,7 @@ struct FormatTools {
   std::string mount = "/usr/bin/mount";
   std::string umount = "/usr/bin/umount";
   std::string udisksctl = "/usr/bin/udisksctl";
+  std::string busctl = "/usr/bin/busctl";  // asks udisks2 to re-read a partition table
 };
 
 struct FormatSystem {
@@ -34,13 +38,21 @@ struct FormatSystem {
   std::vector<std::string> removableRoots = {"/media/", "/run/media/"};
   FormatTools tools;
   int toolTimeoutSeconds = 600;
+  // Whether this process holds CAP_SYS_ADMIN (root), which the kernel
+  // wants for re-reading a partition table, mounting and unmounting. An
+  // operator's process does not: udisks2 does those on request (polkit
+  // decides), and udev re-reads a table when the partitioning tool closes
+  // the disk.
+  std::function<bool()> privileged = processHasSysAdmin;
+  // How long the kernel may take to show the new partition after that.
+  int partitionWaitMilliseconds = 10000;
 };
 
 struct FormatTarget {
   std::string blockName;                    // "sdb"
   std::string diskNode;                     // "/dev/sdb"
   std::string scsiDevice;                   // the disk's SCSI device folder in sysfs, links resolved
-  std::vector<std::string> ownMountPoints;  // the bridge's own volume, to unmount first
+  std::vector<MountedFileSystem> ownMounts;  // the bridge's own volume, to unmount first
 };
 
 // Checks `request` against the machine as it is now. 0 and *target, or an

@@ -1,7 +1,8 @@
 // Formatting on Linux: safety checks, then wipefs, sfdisk, a partition
-// table re-read, udev settling, a check that the new partition lies on the
-// same disk, mkfs with the label, and a mount (through udisks2 when it
-// runs, else below our own folder).
+// table re-read (by blockdev with CAP_SYS_ADMIN, else by udisks2 or udev),
+// udev settling, a wait until the kernel shows the new partition, a check
+// that it lies on the same disk, mkfs with the label, and a mount (through
+// udisks2 when it runs, else below our own folder).
 #pragma once
 
 #include "format_target.h"
@@ -16,18 +17,13 @@ class LinuxDiskFormatter : public DiskFormatter {
   // the volume control can unmount it again.
   explicit LinuxDiskFormatter(FormatSystem system = FormatSystem(), MountLedger* ledger = nullptr)
       : system_(std::move(system)), ledger_(ledger) {}
+  // Safe from several threads at once (a parallel run formats every
+  // bridge's disk with one formatter): each call keeps its state its own.
   int32_t format(const DiskFormatRequest& request, DiskFormatReport* report) override;
 
  private:
-  // Runs one tool; false (with report->error naming the disk and step) when
-  // it cannot start or exits with a status other than 0.
-  bool step(const std::string& what, const std::string& tool, const std::vector<std::string>& args,
-            const std::string& input, DiskFormatReport* report, int32_t* status);
-  static std::string partitionName(const FormatTarget& target);
-
   FormatSystem system_;
   MountLedger* ledger_;
-  std::string devicePath_;
 };
 
 }  // namespace platform::linuxbackend

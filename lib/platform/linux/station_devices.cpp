@@ -84,7 +84,8 @@ std::vector<FormatterTool> formatterTools() {
   const linuxbackend::FormatTools tools;
   return {{tools.wipefs, "util-linux"},  {tools.sfdisk, "fdisk"},      {tools.blockdev, "util-linux"},
           {tools.udevadm, "udev"},       {tools.mkfsExfat, "exfatprogs"}, {tools.mkfsNtfs, "ntfs-3g"},
-          {tools.mkfsFat, "dosfstools"}, {tools.mount, "mount"},      {tools.umount, "mount"}};
+          {tools.mkfsFat, "dosfstools"}, {tools.mount, "mount"},      {tools.umount, "mount"},
+          {tools.udisksctl, "udisks2"},  {tools.busctl, "systemd"}};
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The bridges' USB ids are set, the rule file made from them is in place
-// unchanged, and udev runs to apply it.
+// unchanged, udev runs to apply it, and udisks2 runs for the operators'
+// formats.
 #include <filesystem>
 
 #include "station/station_check.h"
@@ -10,8 +11,8 @@ namespace station {
 namespace fs = std::filesystem;
 namespace {
 
-// systemd-udevd (or an older udevd) in the process table.
-bool udevdRuns(const StationPaths& paths) {
+// A process named one of `names` in the process table.
+bool processRuns(const StationPaths& paths, const std::vector<std::string>& names) {
   std::error_code ec;
   for (fs::directory_iterator it(paths.at("/proc"), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
@@ -19,7 +20,9 @@ bool udevdRuns(const StationPaths& paths) {
     std::string comm;
     if (!readTextFile(it->path().string() + "/comm", &comm)) continue;
     while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm == "systemd-udevd" || comm == "udevd") return true;
+    for (const std::string& wanted : names) {
+      if (comm == wanted) return true;
+    }
   }
   return false;
 }
@@ -50,10 +53,18 @@ std::vector<Finding> checkUdev(const CheckInputs& in) {
     }
   }
   const bool control = fs::exists(in.paths.at("/run/udev/control"));
-  if (control && udevdRuns(in.paths)) {
+  if (control && processRuns(in.paths, {"systemd-udevd", "udevd"})) {
     found.push_back({true, "udev is running", {}});
   } else {
     found.push_back({false, "udev is not running", "sudo systemctl start systemd-udevd"});
+  }
+  // An operator's process may not re-read a partition table or mount a
+  // volume: the formats ask udisks2 (docs/linux-station.md, section 5).
+  if (fs::exists(in.paths.at("/run/udisks2")) && processRuns(in.paths, {"udisksd"})) {
+    found.push_back({true, "udisks2 is running", {}});
+  } else {
+    found.push_back({false, "udisks2 is not running (formatting as an ordinary account needs it)",
+                     "sudo apt install udisks2 polkitd && sudo systemctl start udisks2"});
   }
   return found;
 }
