@@ -386,15 +386,11 @@ section "without the capability"
 setcap -r /usr/bin/batchline-cli
 b0now=$(bridge_sg 0)
 cli --device "$(disk_path $b0now)" read-mem 0x20000000 16
-# The sg driver filters commands only on a node opened read-only; the
-# program opens it read-write, so write access to the node (the group) is
-# what lets a vendor command through, with or without the capability.
-if [ "$rc" -ne 0 ]; then
-  grep -q 'CAP_SYS_RAWIO' /tmp/err && ok "without the capability a vendor command fails naming CAP_SYS_RAWIO" \
-    || bad "without the capability a vendor command fails naming CAP_SYS_RAWIO"
-else
-  echo "NOTE: without the capability the vendor command still passed on a read-write sg node"
-fi
+# The program opens the sg node read-only, where the kernel lets a vendor
+# command through only for a process with CAP_SYS_RAWIO: write access to
+# the node alone is not enough.
+[ "$rc" -ne 0 ] && grep -q 'CAP_SYS_RAWIO' /tmp/err && ok "without the capability a vendor command fails naming CAP_SYS_RAWIO" \
+  || bad "without the capability a vendor command fails naming CAP_SYS_RAWIO (exit $rc)"
 as_operator "$CLI" station check >/tmp/check.out 2>&1
 check_rc=$?
 grep PROBLEM /tmp/check.out

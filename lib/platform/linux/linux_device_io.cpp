@@ -20,7 +20,15 @@ int32_t LinuxDeviceIo::open(const std::string& path, NativeHandle* handle) {
   std::string nativePath;
   if (const int32_t result = nativeOpenPath(path, paths_, &nativePath)) return result;
 
-  const int fd = ::open(nativePath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  // A SCSI generic node is opened read-only: the kernel then lets through
+  // the commands outside its list of harmless ones (vendor commands,
+  // writes) only for a process with CAP_SYS_RAWIO, so the capability the
+  // package gives the programs is what allows them, not the node's write
+  // bit alone. Anything else keeps read-write (and a folder fails to open).
+  struct stat before {};
+  const bool generic = ::stat(nativePath.c_str(), &before) == 0 && S_ISCHR(before.st_mode) &&
+                       major(before.st_rdev) == kScsiGenericMajor;
+  const int fd = ::open(nativePath.c_str(), (generic ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errorFromErrno(errno, ErrnoSource::Open);
   auto device = std::make_shared<OpenDevice>(fd);
   struct stat st {};
