@@ -372,8 +372,9 @@ TEST_F(FwRunTest, ARerunLeavesABridgeThatRunsTheImageAsItIs) {
     bool restarts;
     bool flashWritten;
     bool golden = false;
+    bool newerImage = false;  // the second run brings 2.2.0
   };
-  const auto newerImage = [this] {
+  const auto makeNewerImage = [this] {
     FwImageRecipe recipe;
     recipe.chipCode = protocol::kSeriesChipCode[protocol::findChipModel(2)->series];
     recipe.major = 2;
@@ -397,7 +398,7 @@ TEST_F(FwRunTest, ARerunLeavesABridgeThatRunsTheImageAsItIs) {
          std::copy(image.begin(), image.end(), b.flash().begin());
          std::copy(image.begin(), image.begin() + 2048, b.paramWindow().begin());
        },
-       false, true, false},
+       false, true, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -413,7 +414,7 @@ TEST_F(FwRunTest, ARerunLeavesABridgeThatRunsTheImageAsItIs) {
     outcomes_.clear();
 
     QFwUpdateData again = first;
-    if (std::string(c.what) == "not booted yet") again.settings.FwFlashBinSel = newerImage();
+    if (c.newerImage) again.settings.FwFlashBinSel = makeNewerImage();
     if (c.rewriteAll) again.settings.UpdateSettings |= kRunRewriteAll;
     QFile file(again.settings.FwFlashBinSel);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -436,7 +437,7 @@ TEST_F(FwRunTest, ARerunLeavesABridgeThatRunsTheImageAsItIs) {
     EXPECT_TRUE(outcome(0).pass) << outcome(0).reason.toStdString();
     EXPECT_EQ(restarts > 0, c.restarts) << restarts;
     EXPECT_EQ(flashWrites > 0, c.flashWritten) << flashWrites;
-    EXPECT_EQ(outcome(0).fwVersion, std::string(c.what) == "not booted yet" ? "2.2.0" : "2.1.0");
+    EXPECT_EQ(outcome(0).fwVersion, c.newerImage ? "2.2.0" : "2.1.0");
     EXPECT_EQ(progress(0), progress(0, 257));
     const std::vector<uint8_t>& window = bench().bridge(0).paramWindow();
     EXPECT_TRUE(std::equal(window.begin(), window.begin() + 2048, image.begin())) << "boot block of the image";
